@@ -1,0 +1,123 @@
+#include "core/OpalProcessor.h"
+
+#include "core/ProductInfo.h"
+#include "editor/OpalEditor.h"
+
+namespace
+{
+// Identifier handed to the notifications service.
+constexpr const char* notificationsIdentifier = "NACRE-LNX";
+// Current-preset name before any preset was loaded or saved.
+constexpr const char* initialPresetName = "Init";
+} // namespace
+
+OpalProcessor::OpalProcessor()
+    : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      midiLearn (this),
+      notifications (notificationsIdentifier),
+      sharedData (SharedData::getInstance())
+{
+    loadColourSchemes (true);
+    currentPresetPath = initialPresetName;
+    bypassed = false;
+    loadGlobalSettings();
+
+    lookAndFeel = std::make_unique<strata::StrataLookAndFeel>();
+    lookAndFeel->setColour (juce::ComboBox::textColourId, juce::Colour (0xffffac5c));
+
+    midiLearn.resetParameterCount (getParameters().size());
+    midiLearn.load();
+    loadInitPreset();
+    notifications.checkForNotifications();
+}
+
+OpalProcessor::~OpalProcessor() = default;
+
+bool OpalProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const bool inputAcceptable = layouts.inputBuses.isEmpty() || layouts.inputBuses.getReference (0).size() == 0;
+
+    if (layouts.outputBuses.isEmpty())
+        return false;
+
+    const auto outputs = layouts.outputBuses.getReference (0).size();
+    return inputAcceptable && (outputs == 1 || outputs == 2);
+}
+
+void OpalProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
+{
+    currentSampleRate = sampleRate;
+    maximumBlockSize = samplesPerBlock < 1 ? 256 : samplesPerBlock;
+    runningStandalone = wrapperType == juce::AudioProcessor::wrapperType_Standalone;
+    internalBuffer.setSize (2, maximumBlockSize);
+    parametersDirty.store (false);
+
+    chorus.prepare (maximumBlockSize, 2, sampleRate);
+    echo.prepare (sampleRate);
+    phaser.prepare (sampleRate);
+    spring.prepare (sampleRate, maximumBlockSize);
+    engine.prepare ((float) sampleRate);
+    reset();
+}
+
+void OpalProcessor::releaseResources()
+{
+    engine.allNotesOff (true);
+}
+
+void OpalProcessor::reset()
+{
+    chorus.reset();
+    echo.resetState();
+    phaser.reset();
+}
+
+void OpalProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    juce::ScopedNoDenormals noDenormals;
+    buffer.clear();
+}
+
+void OpalProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    buffer.clear();
+}
+
+juce::AudioProcessorEditor* OpalProcessor::createEditor()
+{
+    return new OpalEditor (*this);
+}
+
+void OpalProcessor::getStateInformation (juce::MemoryBlock&)
+{
+}
+
+void OpalProcessor::setStateInformation (const void*, int)
+{
+}
+
+bool OpalProcessor::loadColourSchemes (bool)
+{
+    colourSchemes.clear();
+    for (int scheme = 0; scheme < numColourSchemes; ++scheme)
+    {
+        juce::Array<juce::Colour> colours;
+        for (int k = 0; k < coloursPerScheme; ++k)
+            colours.add (juce::Colour (0xff3a3a3a));
+        colourSchemes.add (colours);
+    }
+    return false;
+}
+
+void OpalProcessor::loadGlobalSettings()
+{
+}
+
+void OpalProcessor::loadInitPreset()
+{
+}
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new OpalProcessor();
+}

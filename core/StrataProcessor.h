@@ -1,0 +1,58 @@
+#pragma once
+
+#include "strata/dsp/BufferUtils.h"
+#include "strata/services/SettingsStore.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+
+// The framework's processor base: fixed host answers, the bypass operation and the state every
+// processor of the framework shares. The most-derived class constructs the virtual JUCE base and
+// so chooses the buses.
+class StrataProcessor : public virtual juce::AudioProcessor
+{
+public:
+    StrataProcessor();
+    ~StrataProcessor() override = default;
+
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+    const juce::String getName() const override;
+    bool acceptsMidi() const override { return true; }
+    bool producesMidi() const override { return false; }
+    bool isMidiEffect() const override { return false; }
+    bool supportsMPE() const override { return false; }
+    double getTailLengthSeconds() const override { return 0.0; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+    bool hasEditor() const override { return true; }
+
+    virtual void setBypassed (bool shouldBeBypassed) noexcept { bypassed = shouldBeBypassed; }
+
+    bool bypassed = false;
+    juce::String currentPresetPath;
+    double windowSize = 1.0;
+    float brightness = 0.0f;
+    float contrast = 0.0f;
+    int midiChannel = -1;
+    bool allNotesOffRequested = false;
+    bool runningStandalone = false;
+    juce::StringArray lockedParameterNames;
+    juce::String parameterLockText;
+    double currentSampleRate = 44100.0;
+    int maximumBlockSize = 256;
+    juce::AudioBuffer<float> internalBuffer;
+    std::atomic<bool> parametersDirty { false };
+    bool softClip = true;
+    int editorPollInterval = 55;
+    bool leftHandedMouse = false;
+    bool accelerateGui = false;
+    strata::SettingsStore settings;
+    strata::BufferUtils bufferUtils;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StrataProcessor)
+};

@@ -1,0 +1,116 @@
+// A small VST3 host of the project's own: loads the built NACRE.vst3 from the build tree the way
+// a DAW does, without a display.
+#include "support/TestSupport.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace
+{
+juce::PluginDescription describeModule()
+{
+    juce::VST3PluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> found;
+    format.findAllTypesForFile (found, NACRE_VST3_PATH);
+    if (found.isEmpty())
+        return {};
+    return *found[0];
+}
+
+std::unique_ptr<juce::AudioPluginInstance> createInstance (double rate, int block)
+{
+    juce::VST3PluginFormat format;
+    juce::String error;
+    auto instance = format.createInstanceFromDescription (describeModule(), rate, block, error);
+    EXPECT_NE (instance, nullptr) << error;
+    return instance;
+}
+
+// The plug-in's own parameters, without the hidden MIDI-controller parameters of JUCE's VST3 client.
+int countOwnParameters (juce::AudioPluginInstance& instance)
+{
+    int count = 0;
+    for (auto* parameter : instance.getParameters())
+        if (! parameter->getName (64).startsWith ("MIDI CC "))
+            ++count;
+    return count;
+}
+} // namespace
+
+TEST (Vst3Host, DescriptionMatchesTheProduct)
+{
+    const auto description = describeModule();
+    EXPECT_EQ (description.name, "NACRE");
+    EXPECT_EQ (description.manufacturerName, "Velmora");
+    EXPECT_EQ (description.version, "1.2.1");
+    EXPECT_EQ (description.pluginFormatName, "VST3");
+    EXPECT_TRUE (description.isInstrument);
+    EXPECT_TRUE (description.category.contains ("Instrument"));
+    EXPECT_TRUE (description.category.contains ("Synth"));
+    EXPECT_EQ (description.numInputChannels, 0);
+    EXPECT_EQ (description.numOutputChannels, 2);
+}
+
+TEST (Vst3Host, BusesAndMidiFlags)
+{
+    auto instance = createInstance (44100.0, 512);
+    ASSERT_NE (instance, nullptr);
+    EXPECT_EQ (instance->getName(), "NACRE");
+    EXPECT_EQ (instance->getBusCount (true), 0);
+    EXPECT_EQ (instance->getBusCount (false), 1);
+    EXPECT_EQ (instance->getTotalNumOutputChannels(), 2);
+    EXPECT_TRUE (instance->acceptsMidi());
+    EXPECT_FALSE (instance->producesMidi());
+    EXPECT_EQ (instance->getTailLengthSeconds(), 0.0);
+
+    auto monoLayout = instance->getBusesLayout();
+    monoLayout.outputBuses.getReference (0) = juce::AudioChannelSet::mono();
+    EXPECT_TRUE (instance->setBusesLayout (monoLayout));
+
+    auto wideLayout = instance->getBusesLayout();
+    wideLayout.outputBuses.getReference (0) = juce::AudioChannelSet::create5point1();
+    EXPECT_FALSE (instance->setBusesLayout (wideLayout));
+}
+
+TEST (Vst3Host, TwoInstancesPlaySilentlyAtEveryRateAndBlockSize)
+{
+    auto first = createInstance (44100.0, 512);
+    auto second = createInstance (48000.0, 512);
+    ASSERT_NE (first, nullptr);
+    ASSERT_NE (second, nullptr);
+    EXPECT_EQ (countOwnParameters (*first), countOwnParameters (*second));
+
+    for (auto* instance : { first.get(), second.get() })
+        for (double rate : { 44100.0, 48000.0, 96000.0 })
+            for (int block : { 1, 7, 64, 256, 2048 })
+            {
+                instance->releaseResources();
+                instance->setRateAndBufferSizeDetails (rate, block);
+                instance->prepareToPlay (rate, block);
+
+                juce::AudioBuffer<float> buffer (2, block);
+                for (int repeat = 0; repeat < 4; ++repeat)
+                {
+                    for (int ch = 0; ch < 2; ++ch)
+                        for (int i = 0; i < block; ++i)
+                            buffer.setSample (ch, i, 0.5f);
+                    juce::MidiBuffer midi;
+                    if (repeat == 0)
+                        midi.addEvent (juce::MidiMessage::noteOn (1, 60, 0.9f), 0);
+                    if (repeat == 3)
+                        midi.addEvent (juce::MidiMessage::noteOff (1, 60), block - 1);
+                    instance->processBlock (buffer, midi);
+                    ASSERT_TRUE (nacre::test::allFinite (buffer)) << rate << " " << block;
+                }
+            }
+}
+
+TEST (Vst3Host, EditorCanBeCreatedWithoutADisplay)
+{
+    auto instance = createInstance (44100.0, 256);
+    ASSERT_NE (instance, nullptr);
+    EXPECT_TRUE (instance->hasEditor());
+}

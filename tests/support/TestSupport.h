@@ -1,0 +1,21 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_core/juce_core.h>
+
+namespace nacre::test
+{
+
+// Points XDG_DATA_HOME at a fresh folder under the system temp folder (removed at exit).
+void useTemporaryDataFolder();
+
+// The data folder this process was given.
+juce::File temporaryDataFolder();
+
+// True when every sample of every channel is finite.
+bool allFinite (const juce::AudioBuffer<float>& buffer);
+
+// Largest absolute sample over every channel.
+float peakLevel (const juce::AudioBuffer<float>& buffer);
+
+} // namespace nacre::test
