@@ -68,7 +68,7 @@ void OpalProcessor::releaseResources()
 void OpalProcessor::reset()
 {
     chorus.reset();
-    echo.resetState();
+    echo.clear();
     phaser.reset();
 }
 
