@@ -25,6 +25,8 @@ OpalProcessor::OpalProcessor()
     lookAndFeel = std::make_unique<strata::StrataLookAndFeel>();
     lookAndFeel->setColour (juce::ComboBox::textColourId, juce::Colour (0xffffac5c));
 
+    createParameters();
+
     midiLearn.resetParameterCount (getParameters().size());
     midiLearn.load();
     loadInitPreset();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/OutputChainParts.h"
+#include "core/StrataParameters.h"
 #include "core/StrataProcessor.h"
 #include "editor/commands/MidiLearnMap.h"
 #include "engine/BbdChorus.h"
@@ -41,6 +42,94 @@ public:
     void loadGlobalSettings();
     void loadInitPreset();
 
+    // Receives every parameter change by name (at most 50 characters), on the thread that made it.
+    void parameterChanged (const juce::String& name, float value);
+
+    // The host parameters, owned by the processor's parameter list; made in createParameters().
+    strata::StrataParameterFloat* lfoRate = nullptr;
+    strata::StrataParameterFloat* lfoDelay = nullptr;
+    strata::StrataParameterChoice* lfoTriggerMode = nullptr;
+    strata::StrataParameterChoice* lfoWave = nullptr;
+    strata::StrataParameterBool* lfoSync = nullptr;
+    strata::StrataParameterBool* lfoTrigger = nullptr;
+    strata::StrataParameterFloat* dcoLfo = nullptr;
+    strata::StrataParameterBool* dcoLfoExtended = nullptr;
+    strata::StrataParameterFloat* dcoPwm = nullptr;
+    strata::StrataParameterChoice* dcoModulation = nullptr;
+    strata::StrataParameterBool* dcoPulse = nullptr;
+    strata::StrataParameterBool* dcoSaw = nullptr;
+    strata::StrataParameterBool* dcoSuboscillator = nullptr;
+    strata::StrataParameterChoice* dcoSuboscillatorOctave = nullptr;
+    strata::StrataParameterFloat* dcoSuboscillatorVolume = nullptr;
+    strata::StrataParameterFloat* dcoNoise = nullptr;
+    strata::StrataParameterFloat* highpass = nullptr;
+    strata::StrataParameterFloat* vcfFrequency = nullptr;
+    strata::StrataParameterFloat* vcfResonance = nullptr;
+    strata::StrataParameterBool* vcfEnvelopeMode = nullptr;
+    strata::StrataParameterBool* vcfEnvelopeSource = nullptr;
+    strata::StrataParameterFloat* vcfEnvelope = nullptr;
+    strata::StrataParameterFloat* vcfLfo = nullptr;
+    strata::StrataParameterFloat* vcfKeyboardTracking = nullptr;
+    strata::StrataParameterFloat* vcfVelocity = nullptr;
+    strata::StrataParameterBool* vcaMode = nullptr;
+    strata::StrataParameterFloat* vcaLevel = nullptr;
+    strata::StrataParameterFloat* env1Attack = nullptr;
+    strata::StrataParameterFloat* env1Decay = nullptr;
+    strata::StrataParameterFloat* env1Sustain = nullptr;
+    strata::StrataParameterFloat* env1Release = nullptr;
+    strata::StrataParameterFloat* env2Attack = nullptr;
+    strata::StrataParameterFloat* env2Decay = nullptr;
+    strata::StrataParameterFloat* env2Sustain = nullptr;
+    strata::StrataParameterFloat* env2Release = nullptr;
+    strata::StrataParameterBool* chorusI = nullptr;
+    strata::StrataParameterBool* chorusII = nullptr;
+    strata::StrataParameterFloat* chorusRate = nullptr;
+    strata::StrataParameterFloat* chorusNoise = nullptr;
+    strata::StrataParameterBool* chorusModel = nullptr;
+    strata::StrataParameterFloat* glide = nullptr;
+    strata::StrataParameterBool* glideLegato = nullptr;
+    strata::StrataParameterFloat* age = nullptr;
+    strata::StrataParameterFloat* velocity = nullptr;
+    strata::StrataParameterBool* legato = nullptr;
+    strata::StrataParameterBool* monophonic = nullptr;
+    strata::StrataParameterChoice* unisonAmount = nullptr;
+    strata::StrataParameterFloat* unisonFat = nullptr;
+    strata::StrataParameterChoice* voices = nullptr;
+    strata::StrataParameterFloat* bendDco = nullptr;
+    strata::StrataParameterFloat* bendVcf = nullptr;
+    strata::StrataParameterFloat* modDco = nullptr;
+    strata::StrataParameterFloat* modVcf = nullptr;
+    strata::StrataParameterChoice* octave = nullptr;
+    strata::StrataParameterBool* hold = nullptr;
+    strata::StrataParameterFloat* volume = nullptr;
+    strata::StrataParameterFloat* tune = nullptr;
+    strata::StrataParameterFloat* driveAmount = nullptr;
+    strata::StrataParameterFloat* driveMix = nullptr;
+    strata::StrataParameterFloat* driveTone = nullptr;
+    strata::StrataParameterBool* driveEnable = nullptr;
+    strata::StrataParameterFloat* echoRate = nullptr;
+    strata::StrataParameterFloat* echoFeedback = nullptr;
+    strata::StrataParameterFloat* echoMix = nullptr;
+    strata::StrataParameterBool* echoSync = nullptr;
+    strata::StrataParameterBool* echoEnable = nullptr;
+    strata::StrataParameterFloat* springPreDelay = nullptr;
+    strata::StrataParameterFloat* springTone = nullptr;
+    strata::StrataParameterFloat* springMix = nullptr;
+    strata::StrataParameterBool* springEnable = nullptr;
+    strata::StrataParameterFloat* phaserRate = nullptr;
+    strata::StrataParameterFloat* phaserFeedback = nullptr;
+    strata::StrataParameterFloat* phaserMix = nullptr;
+    strata::StrataParameterBool* phaserEnable = nullptr;
+    strata::StrataParameterBool* arpeggiatorEnable = nullptr;
+    strata::StrataParameterChoice* arpeggiatorMode = nullptr;
+    strata::StrataParameterChoice* arpeggiatorRange = nullptr;
+    strata::StrataParameterChoice* arpeggiatorBarReset = nullptr;
+    strata::StrataParameterFloat* arpeggiatorRate = nullptr;
+    strata::StrataParameterBool* arpeggiatorSync = nullptr;
+    strata::StrataParameterChoice* arpeggiatorNoteOrder = nullptr;
+    strata::StrataParameterBool* arpeggiatorVelocity = nullptr;
+    strata::StrataParameterBool* bypass = nullptr;
+
     static constexpr int numColourSchemes = 5;
     static constexpr int coloursPerScheme = 11;
 
@@ -72,6 +161,8 @@ public:
     juce::MidiKeyboardState keyboardState;
 
 private:
+    void createParameters();
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OpalProcessor)
 };
 
