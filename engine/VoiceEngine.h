@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/EngineLfo.h"
+
 #include <cstdint>
 
 // Stand-in for the voice engine: the interface the processor relies on, with no sound yet.
@@ -22,20 +24,6 @@ public:
     bool hostPlaying = false;
 };
 
-class EngineLfo
-{
-public:
-    void syncToHost (bool playing, double ppqPosition, double bpm) noexcept
-    {
-        hostPlaying = playing;
-        hostPosition = ppqPosition;
-        hostBpm = bpm;
-    }
-
-    double hostPosition = 0.0, hostBpm = 120.0;
-    bool hostPlaying = false;
-};
-
 float clampEngineParameter (int index, float value) noexcept;
 
 class VoiceEngine
@@ -53,7 +41,10 @@ public:
     void renderStereo (float* left, float* right, int numSamples) noexcept;
     void renderMono (float* out, int numSamples) noexcept;
 
-    float getParameter (int index) const noexcept { return (index >= 0 && index < numParameters) ? parameters[index] : 0.0f; }
+    float getParameter (int index) const noexcept
+    {
+        return (index >= 0 && index < numParameters) ? parameters[index] : 0.0f;
+    }
     float getInternalSampleRate() const noexcept { return internalSampleRate; }
 
     Arpeggiator arpeggiator;
@@ -64,7 +55,7 @@ public:
     bool velocityToVcfEnvelope = false;
 
 private:
-    float parameters[numParameters] {};
+    float parameters[numParameters]{};
     float internalSampleRate = 88200.0f;
     int voiceCount = maxVoices;
 };

@@ -1,0 +1,408 @@
+#include "engine/VoiceRender.h"
+
+#include <algorithm>
+#include <cmath>
+
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define NACRE_VOICE_SSE 1
+#else
+#define NACRE_VOICE_SSE 0
+#endif
+
+namespace
+{
+// Engine parameter indices the voice render reads.
+enum : int
+{
+    DCOLFO = 9,
+    DCOPWM = 10,
+    DCOMOD = 11,
+    DCOPULSE = 12,
+    DCOSAW = 13,
+    DCOSUB = 14,
+    DCOSUBVOL = 15,
+    DCONOISE = 16,
+    VCFFREQ = 18,
+    VCFRES = 19,
+    VCFMODE = 20,
+    VCFENV = 21,
+    VCFLFO = 22,
+    VCFKYBD = 23,
+    VCAMODE = 24,
+    VCALEVEL = 25,
+    BENDDCO = 33,
+    BENDVCF = 34,
+    OCTAVE = 36,
+    LFOMODE = 8,
+    LFOSHAPE = 39,
+    SUBDIV = 41,
+    FATNESS = 44,
+    VCFENVSEL = 47,
+    GLIDERATE = 54,
+    MODDCO = 63,
+    MODVCF = 64,
+    TUNE = 65
+};
+
+constexpr float glideTimes[11] = {0.0f,         4.657e-6f, 3.726e-5f,    0.000125f,    0.000561516f, 0.001520875f,
+                                  0.003546578f, 0.006859f, 0.010175992f, 0.014402118f, 0.019683f};
+
+float limitPitch (float p) noexcept
+{
+    // Written so that a NaN ends at the lower bound.
+    return p > 127.0f ? 127.0f : (p >= 0.0f ? p : 0.0f);
+}
+
+void moveToward (float& value, float target, float step) noexcept
+{
+    if (value < target)
+        value = std::min (target, value + step);
+    else
+        value = std::max (target, value - step);
+}
+} // namespace
+
+VoiceRenderer::VoiceRenderer() noexcept
+{
+    static constexpr float anchors[11] = {10.0f,   20.0f,   46.0f,   107.0f,   248.0f,  574.0f,
+                                          1328.0f, 3071.0f, 7103.0f, 16429.0f, 38000.0f};
+    for (int k = 0; k < 10; ++k)
+    {
+        const double ratio = std::pow ((double)anchors[k + 1] / anchors[k], 0.1);
+        for (int i = 0; i < 10; ++i)
+            cutoffTable[10 * k + i] = (float)(anchors[k] * std::pow (ratio, i));
+    }
+    cutoffTable[100] = 38000.0f;
+    prepare (44100.0f);
+}
+
+void VoiceRenderer::prepare (float internalRate) noexcept
+{
+    sampleRate = internalRate;
+    amplifierSmoothing = 1.0f - std::exp2 (-1.0f / (0.002f * sampleRate));
+    gateRise = 1.0f - std::exp2 (-16.0f / (0.00045f * sampleRate));
+    gateFall = std::exp2 (-16.0f / (0.001475f * sampleRate));
+}
+
+float VoiceRenderer::glideStep (float glideRate) const noexcept
+{
+    float t;
+    if (glideRate >= 10.0f)
+        t = glideTimes[10];
+    else
+    {
+        const float v = glideRate > 0.0f ? glideRate : 0.0f;
+        const int k = (int)v;
+        t = glideTimes[k] + (glideTimes[k + 1] - glideTimes[k]) * (v - (float)k);
+    }
+    return 2.25f / (t * sampleRate + 3.0f);
+}
+
+void VoiceRenderer::glideTracker (float& source, float target, float glideRate) const noexcept
+{
+    if (source == target)
+        return;
+    if (glideRate > 0.0f)
+        moveToward (source, target, glideStep (glideRate));
+    else
+        source = target;
+}
+
+float VoiceRenderer::cutoffForControl (float control) const noexcept
+{
+    const float x = 10.0f * control;
+    if (!(x > 0.0f))
+        return cutoffTable[0];
+    if (x >= 100.0f)
+        return cutoffTable[100];
+    const int i = (int)x;
+    return cutoffTable[i] + (cutoffTable[i + 1] - cutoffTable[i]) * (x - (float)i);
+}
+
+float VoiceRenderer::beginVoice (Voice& v, const VoiceModulation& mod, EngineLfo& lfo, float* block) noexcept
+{
+    const float* p = mod.parameters;
+    const uint8_t* pi = mod.parameterInts;
+
+    if (v.releaseCountdown > 0)
+        --v.releaseCountdown;
+
+    const float note = (float)v.note;
+    if (v.pitch != note)
+    {
+        if (p[GLIDERATE] > 0.0f)
+            moveToward (v.pitch, note, glideStep (p[GLIDERATE]));
+        else
+            v.pitch = note;
+    }
+    const float basePitch = v.pitch + 12.0f * (float)pi[OCTAVE] - 12.0f;
+
+    float lfoValue = lfo.tick (pi[LFOSHAPE]);
+    if (pi[LFOMODE] == 2)
+        lfoValue *= mod.modWheel;
+
+    const float e1 = Envelope::step (v.env1Stage, v.env1Level, mod.env1);
+    const float e2 = Envelope::step (v.env2Stage, v.env2Level, mod.env2);
+
+    const float pitch = basePitch + lfoValue * p[DCOLFO] * mod.dcoLfoDepthScale + mod.pitchBend * p[BENDDCO] * 1.2f +
+                        (p[MODDCO] - 5.0f) * mod.modWheel * 2.4f + (p[TUNE] - 5.0f) * 1.4f +
+                        v.unisonOffset * p[FATNESS] * 0.05f;
+
+    const float fade = lfo.fadeLevel();
+
+    float widthSource;
+    switch (pi[DCOMOD])
+    {
+    case 0:
+        widthSource = e1;
+        break;
+    case 1:
+        widthSource = 1.0f;
+        break;
+    case 2:
+        widthSource = 0.5f * (fade + lfoValue);
+        break;
+    default:
+        widthSource = e2;
+        break;
+    }
+    const float widthControl = 10.0f - widthSource * p[DCOPWM];
+    const float upper = mod.pulseWidthUpper, lower = mod.pulseWidthLower;
+    const float width = std::min (upper, std::max (lower, lower + (upper - lower) * 0.1f * widthControl));
+
+    const float envelope = pi[VCFENVSEL] == 1 ? e2 : e1;
+    const float envelopeTerm = 0.88f * (envelope + 0.25f * amplifierSmoothing * (1.0f - envelope));
+    const float amount = p[VCFENV];
+    float depth = 1.5f * amount - 0.05f * amount * amount;
+    if (mod.velocityToFilterEnvelope)
+        depth *= (v.velocity + 1.0f) / 128.0f;
+    float cut = pi[VCFMODE] == 1 ? p[VCFFREQ] + depth * envelopeTerm : p[VCFFREQ] - depth * envelopeTerm;
+    const float lfoDepth = std::min (0.5f, std::max (0.1f, 0.05f * cut));
+    cut += lfoDepth * p[VCFLFO] * (fade + lfoValue) + mod.pitchBend * p[BENDVCF] +
+           2.0f * (p[MODVCF] - 5.0f) * mod.modWheel;
+    if (!mod.velocityToFilterEnvelope)
+        cut += v.velocityCutoff;
+    cut += v.drift[0];
+
+    auto& osc = v.oscillator;
+    osc.setPitch (limitPitch (pitch));
+    osc.setPulseWidth (width);
+    const bool subOn = pi[DCOSUB] != 0;
+    osc.setSub (subOn ? 0.05f * p[DCOSUBVOL] : 0.0f, pi[SUBDIV]);
+    osc.render (block, (unsigned int)pi[DCOSAW] + 2u * (unsigned int)pi[DCOPULSE]);
+    if (subOn)
+    {
+        // Up to 2.13 dB less when the sub-oscillator is at full level.
+        const float y = -0.213f * p[DCOSUBVOL] * 0.115129255f;
+        const float gain = std::max (0.0f, 1.0f + y + y * y / 2.0f);
+        for (int i = 0; i < blockSize; ++i)
+            block[i] *= gain;
+    }
+
+    if (p[DCONOISE] > 0.0001f)
+        v.noise.render (block, true, 0.05f * p[DCONOISE]);
+
+    const float resonance = 0.1f * p[VCFRES];
+    const float hz =
+        cutoffForControl (cut) * (1.0f + 0.9f * resonance) * std::exp2 ((v.pitch - 60.0f) / 120.0f * p[VCFKYBD]);
+    v.filter.setCutoff (hz, resonance);
+
+    int countdown = v.filterCountdown;
+    if (v.noteStart)
+    {
+        v.filter.reset (false, false);
+        countdown = (int)(0.0018f * sampleRate / 16.0f);
+    }
+    // About 1.8 ms after a note start the filter gets its kick, once; the countdown then rests at -1.
+    if (countdown >= 0)
+        v.filterCountdown = countdown - 1;
+    if (countdown == 0)
+        v.filter.kick();
+    v.noteStart = false;
+
+    if (v.gate - v.gateEnvelope >= 0.0f)
+        v.gateEnvelope += (v.gate - v.gateEnvelope) * gateRise;
+    else
+        v.gateEnvelope *= gateFall;
+    const float source = pi[VCAMODE] != 0 ? e1 : v.gateEnvelope;
+    return 0.1f * p[VCALEVEL] * source * v.velocityAmplitude * v.drift[2] * 1.5f;
+}
+
+void VoiceRenderer::applyAmplifier (Voice& v, float target, float* block) const noexcept
+{
+    float level = v.amplifierLevel;
+    if (v.gate > 0.0f)
+    {
+        for (int i = 0; i < blockSize; ++i)
+        {
+            level += (target - level) * amplifierSmoothing;
+            block[i] *= level;
+        }
+    }
+    else
+    {
+        // After release the level steps linearly so that the tail follows the envelope closely.
+        const float step = (target - level) * 0.0625f;
+        for (int i = 0; i < blockSize; ++i)
+        {
+            level += step;
+            block[i] *= level;
+        }
+    }
+    v.amplifierLevel = level;
+}
+
+void VoiceRenderer::renderVoice (Voice& voice, const VoiceModulation& mod, EngineLfo& lfo, float* out) noexcept
+{
+    const float target = beginVoice (voice, mod, lfo, out);
+    voice.filter.process (out, out);
+    applyAmplifier (voice, target, out);
+}
+
+void VoiceRenderer::renderVoices (Voice* const* voices, int count, const VoiceModulation& mod, EngineLfo& lfo,
+                                  float* sum) noexcept
+{
+    int first = 0;
+#if NACRE_VOICE_SSE
+    alignas (16) float blocks[4][blockSize];
+    float targets[4];
+    for (; first + 4 <= count; first += 4)
+    {
+        for (int lane = 0; lane < 4; ++lane)
+            targets[lane] = beginVoice (*voices[first + lane], mod, lfo, blocks[lane]);
+        finishFourVoices (voices + first, targets, blocks);
+        for (int lane = 0; lane < 4; ++lane)
+            for (int i = 0; i < blockSize; ++i)
+                sum[i] += blocks[lane][i];
+    }
+#endif
+    alignas (16) float block[blockSize];
+    for (; first < count; ++first)
+    {
+        renderVoice (*voices[first], mod, lfo, block);
+        for (int i = 0; i < blockSize; ++i)
+            sum[i] += block[i];
+    }
+}
+
+#if NACRE_VOICE_SSE
+namespace
+{
+
+inline __m128 gather (Voice* const* voices, float VoiceFilter::*member) noexcept
+{
+    return _mm_setr_ps (voices[0]->filter.*member, voices[1]->filter.*member, voices[2]->filter.*member,
+                        voices[3]->filter.*member);
+}
+
+inline void scatter (Voice* const* voices, float VoiceFilter::*member, __m128 value) noexcept
+{
+    alignas (16) float lanes[4];
+    _mm_store_ps (lanes, value);
+    for (int lane = 0; lane < 4; ++lane)
+        voices[lane]->filter.*member = lanes[lane];
+}
+
+// The same operations, in the same order, as VoiceFilter::clip.
+inline __m128 clip4 (__m128 v) noexcept
+{
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 clamped =
+        _mm_min_ps (_mm_max_ps (v, _mm_set1_ps (VoiceFilter::lowerKneeEnd)), _mm_set1_ps (VoiceFilter::upperKneeEnd));
+    const __m128 over = _mm_max_ps (_mm_sub_ps (clamped, _mm_set1_ps (VoiceFilter::upperThreshold)), zero);
+    const __m128 under = _mm_min_ps (_mm_sub_ps (clamped, _mm_set1_ps (VoiceFilter::lowerThreshold)), zero);
+    const __m128 upperBend = _mm_mul_ps (_mm_set1_ps (VoiceFilter::upperCurve), _mm_mul_ps (over, over));
+    const __m128 lowerBend = _mm_mul_ps (_mm_set1_ps (VoiceFilter::lowerCurve), _mm_mul_ps (under, under));
+    return _mm_sub_ps (_mm_sub_ps (clamped, upperBend), lowerBend);
+}
+} // namespace
+
+void VoiceRenderer::finishFourVoices (Voice* const* voices, const float* targets, float (*blocks)[blockSize]) noexcept
+{
+    __m128 s1 = gather (voices, &VoiceFilter::s1);
+    __m128 s2 = gather (voices, &VoiceFilter::s2);
+    __m128 s3 = gather (voices, &VoiceFilter::s3);
+    __m128 s4 = gather (voices, &VoiceFilter::s4);
+    __m128 previous = gather (voices, &VoiceFilter::previousInput);
+    __m128 k = gather (voices, &VoiceFilter::feedback);
+    __m128 g = gather (voices, &VoiceFilter::stageCoefficient);
+    __m128 o = gather (voices, &VoiceFilter::outputGain);
+    const __m128 kTarget = gather (voices, &VoiceFilter::feedbackTarget);
+    const __m128 gTarget = gather (voices, &VoiceFilter::stageCoefficientTarget);
+    const __m128 oTarget = gather (voices, &VoiceFilter::outputGainTarget);
+    const __m128 c = gather (voices, &VoiceFilter::smoothingCoefficient);
+
+    const __m128 target = _mm_loadu_ps (targets);
+    __m128 level = _mm_setr_ps (voices[0]->amplifierLevel, voices[1]->amplifierLevel, voices[2]->amplifierLevel,
+                                voices[3]->amplifierLevel);
+    const __m128 gateOpen = _mm_cmpgt_ps (
+        _mm_setr_ps (voices[0]->gate, voices[1]->gate, voices[2]->gate, voices[3]->gate), _mm_setzero_ps());
+    const __m128 linearStep = _mm_mul_ps (_mm_sub_ps (target, level), _mm_set1_ps (0.0625f));
+    const __m128 smoothing = _mm_set1_ps (amplifierSmoothing);
+    const __m128 inputScale = _mm_set1_ps (0.6f);
+
+    for (int n = 0; n < blockSize; ++n)
+    {
+        k = _mm_add_ps (k, _mm_mul_ps (_mm_sub_ps (kTarget, k), c));
+        g = _mm_add_ps (g, _mm_mul_ps (_mm_sub_ps (gTarget, g), c));
+        o = _mm_add_ps (o, _mm_mul_ps (_mm_sub_ps (oTarget, o), c));
+
+        const __m128 x = _mm_mul_ps (inputScale, _mm_setr_ps (blocks[0][n], blocks[1][n], blocks[2][n], blocks[3][n]));
+        const __m128 u = clip4 (_mm_sub_ps (_mm_add_ps (x, previous), _mm_mul_ps (k, s4)));
+        previous = x;
+        s1 = clip4 (_mm_add_ps (s1, _mm_mul_ps (g, _mm_sub_ps (u, s1))));
+        s2 = clip4 (_mm_add_ps (s2, _mm_mul_ps (g, _mm_sub_ps (s1, s2))));
+        s3 = clip4 (_mm_add_ps (s3, _mm_mul_ps (g, _mm_sub_ps (s2, s3))));
+        s4 = _mm_add_ps (s4, _mm_mul_ps (g, _mm_sub_ps (s3, s4)));
+        const __m128 filtered = _mm_mul_ps (o, s4);
+
+        const __m128 smoothStep = _mm_mul_ps (_mm_sub_ps (target, level), smoothing);
+        level = _mm_add_ps (level, _mm_or_ps (_mm_and_ps (gateOpen, smoothStep), _mm_andnot_ps (gateOpen, linearStep)));
+
+        alignas (16) float lanes[4];
+        _mm_store_ps (lanes, _mm_mul_ps (filtered, level));
+        blocks[0][n] = lanes[0];
+        blocks[1][n] = lanes[1];
+        blocks[2][n] = lanes[2];
+        blocks[3][n] = lanes[3];
+    }
+
+    scatter (voices, &VoiceFilter::s1, s1);
+    scatter (voices, &VoiceFilter::s2, s2);
+    scatter (voices, &VoiceFilter::s3, s3);
+    scatter (voices, &VoiceFilter::s4, s4);
+    scatter (voices, &VoiceFilter::previousInput, previous);
+    scatter (voices, &VoiceFilter::feedback, k);
+    scatter (voices, &VoiceFilter::stageCoefficient, g);
+    scatter (voices, &VoiceFilter::outputGain, o);
+    alignas (16) float levels[4];
+    _mm_store_ps (levels, level);
+    for (int lane = 0; lane < 4; ++lane)
+        voices[lane]->amplifierLevel = levels[lane];
+}
+#else
+void VoiceRenderer::finishFourVoices (Voice* const*, const float*, float (*)[blockSize]) noexcept {}
+#endif
+
+void DriftTable::setAge (float x) noexcept
+{
+    if (std::isnan (x))
+        x = 0.0f;
+    const float amount = x > 10.0f ? 0.05f : (x < 0.0f ? 0.0f : 0.005f * x);
+    const float step = 0.1f * x + 0.5f;
+    float a = 0.0f, b = -2.0f;
+    for (auto& row : rows)
+    {
+        row[0] = 3.0f * amount * (std::sin (a) + std::cos (b));
+        b += 0.7071f;
+        a += step;
+        row[1] = amount * (std::sin (a) + std::cos (b)) + 0.4f;
+        a += step;
+        b += 0.7071f;
+        row[2] = amount * (std::cos (a) + std::sin (b)) + 1.0f;
+        b += step;
+        a += 1.0f;
+        row[3] = amount * (std::sin (b) + std::cos (a)) + 1.0f;
+    }
+}
