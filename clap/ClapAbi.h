@@ -1,0 +1,625 @@
+#pragma once
+
+// The part of the CLAP 1.2 C ABI that the NACRE module uses, declared by this project.
+// Layout, field order, integer widths and string ids are binary contracts with every CLAP host:
+// the static_asserts at the end pin the sizes and offsets for Linux x86-64 (LP64, SysV).
+// CLAP's calling convention on this platform is the plain C one, so no attribute is needed.
+
+#include <cstddef>
+#include <cstdint>
+
+namespace nacre::clap
+{
+
+//==============================================================================
+// Basics
+
+struct clap_version_t
+{
+    uint32_t major;
+    uint32_t minor;
+    uint32_t revision;
+};
+
+inline constexpr clap_version_t clapVersion{1, 2, 0};
+
+inline constexpr bool isCompatible (const clap_version_t& v) noexcept
+{
+    return v.major >= 1;
+}
+
+using clap_id = uint32_t;
+inline constexpr clap_id CLAP_INVALID_ID = 0xffffffffu;
+
+inline constexpr uint32_t CLAP_NAME_SIZE = 256;
+inline constexpr uint32_t CLAP_PATH_SIZE = 1024;
+
+using clap_beattime = int64_t;
+using clap_sectime = int64_t;
+inline constexpr int64_t CLAP_BEATTIME_FACTOR = int64_t (1) << 31;
+inline constexpr int64_t CLAP_SECTIME_FACTOR = int64_t (1) << 31;
+
+struct clap_host_t;
+struct clap_plugin_t;
+
+//==============================================================================
+// Events
+
+struct clap_event_header_t
+{
+    uint32_t size;     // size of the whole event, header included
+    uint32_t time;     // sample offset within the block
+    uint16_t space_id; // CLAP_CORE_EVENT_SPACE_ID for the events below
+    uint16_t type;
+    uint32_t flags;
+};
+
+inline constexpr uint16_t CLAP_CORE_EVENT_SPACE_ID = 0;
+
+inline constexpr uint32_t CLAP_EVENT_IS_LIVE = 1u << 0;
+inline constexpr uint32_t CLAP_EVENT_DONT_RECORD = 1u << 1;
+
+enum : uint16_t
+{
+    CLAP_EVENT_NOTE_ON = 0,
+    CLAP_EVENT_NOTE_OFF = 1,
+    CLAP_EVENT_NOTE_CHOKE = 2,
+    CLAP_EVENT_NOTE_END = 3,
+    CLAP_EVENT_NOTE_EXPRESSION = 4,
+    CLAP_EVENT_PARAM_VALUE = 5,
+    CLAP_EVENT_PARAM_MOD = 6,
+    CLAP_EVENT_PARAM_GESTURE_BEGIN = 7,
+    CLAP_EVENT_PARAM_GESTURE_END = 8,
+    CLAP_EVENT_TRANSPORT = 9,
+    CLAP_EVENT_MIDI = 10,
+    CLAP_EVENT_MIDI_SYSEX = 11,
+    CLAP_EVENT_MIDI2 = 12,
+};
+
+// note_id, port_index, channel and key may be -1, meaning "any".
+struct clap_event_note_t
+{
+    clap_event_header_t header;
+    int32_t note_id;
+    int16_t port_index;
+    int16_t channel;
+    int16_t key;
+    double velocity; // 0..1
+};
+
+struct clap_event_param_value_t
+{
+    clap_event_header_t header;
+    clap_id param_id;
+    void* cookie;
+    int32_t note_id;
+    int16_t port_index;
+    int16_t channel;
+    int16_t key;
+    double value;
+};
+
+struct clap_event_param_mod_t
+{
+    clap_event_header_t header;
+    clap_id param_id;
+    void* cookie;
+    int32_t note_id;
+    int16_t port_index;
+    int16_t channel;
+    int16_t key;
+    double amount;
+};
+
+struct clap_event_param_gesture_t
+{
+    clap_event_header_t header;
+    clap_id param_id;
+};
+
+enum : uint32_t
+{
+    CLAP_TRANSPORT_HAS_TEMPO = 1u << 0,
+    CLAP_TRANSPORT_HAS_BEATS_TIMELINE = 1u << 1,
+    CLAP_TRANSPORT_HAS_SECONDS_TIMELINE = 1u << 2,
+    CLAP_TRANSPORT_HAS_TIME_SIGNATURE = 1u << 3,
+    CLAP_TRANSPORT_IS_PLAYING = 1u << 4,
+    CLAP_TRANSPORT_IS_RECORDING = 1u << 5,
+    CLAP_TRANSPORT_IS_LOOP_ACTIVE = 1u << 6,
+    CLAP_TRANSPORT_IS_WITHIN_PRE_ROLL = 1u << 7,
+};
+
+struct clap_event_transport_t
+{
+    clap_event_header_t header;
+    uint32_t flags;
+    clap_beattime song_pos_beats;
+    clap_sectime song_pos_seconds;
+    double tempo;     // beats per minute
+    double tempo_inc; // tempo increment per sample
+    clap_beattime loop_start_beats;
+    clap_beattime loop_end_beats;
+    clap_sectime loop_start_seconds;
+    clap_sectime loop_end_seconds;
+    clap_beattime bar_start;
+    int32_t bar_number;
+    uint16_t tsig_num;
+    uint16_t tsig_denom;
+};
+
+struct clap_event_midi_t
+{
+    clap_event_header_t header;
+    uint16_t port_index;
+    uint8_t data[3];
+};
+
+struct clap_input_events_t
+{
+    void* ctx;
+    uint32_t (*size) (const clap_input_events_t* list);
+    const clap_event_header_t* (*get) (const clap_input_events_t* list, uint32_t index);
+};
+
+struct clap_output_events_t
+{
+    void* ctx;
+    bool (*try_push) (const clap_output_events_t* list, const clap_event_header_t* event);
+};
+
+//==============================================================================
+// Audio buffers and the process call
+
+struct clap_audio_buffer_t
+{
+    float** data32;
+    double** data64;
+    uint32_t channel_count;
+    uint32_t latency;
+    uint64_t constant_mask;
+};
+
+struct clap_process_t
+{
+    int64_t steady_time; // -1 when unavailable
+    uint32_t frames_count;
+    const clap_event_transport_t* transport; // null for free-running hosts
+    const clap_audio_buffer_t* audio_inputs;
+    clap_audio_buffer_t* audio_outputs;
+    uint32_t audio_inputs_count;
+    uint32_t audio_outputs_count;
+    const clap_input_events_t* in_events;
+    const clap_output_events_t* out_events;
+};
+
+using clap_process_status = int32_t;
+enum : clap_process_status
+{
+    CLAP_PROCESS_ERROR = 0,
+    CLAP_PROCESS_CONTINUE = 1,
+    CLAP_PROCESS_CONTINUE_IF_NOT_QUIET = 2,
+    CLAP_PROCESS_TAIL = 3,
+    CLAP_PROCESS_SLEEP = 4,
+};
+
+//==============================================================================
+// Host, plug-in, descriptor, factory, entry
+
+struct clap_host_t
+{
+    clap_version_t clap_version;
+    void* host_data;
+    const char* name;
+    const char* vendor;
+    const char* url;
+    const char* version;
+    const void* (*get_extension) (const clap_host_t* host, const char* extension_id);
+    void (*request_restart) (const clap_host_t* host);
+    void (*request_process) (const clap_host_t* host);
+    void (*request_callback) (const clap_host_t* host);
+};
+
+struct clap_plugin_descriptor_t
+{
+    clap_version_t clap_version;
+    const char* id;
+    const char* name;
+    const char* vendor;
+    const char* url;
+    const char* manual_url;
+    const char* support_url;
+    const char* version;
+    const char* description;
+    const char* const* features; // null-terminated
+};
+
+struct clap_plugin_t
+{
+    const clap_plugin_descriptor_t* desc;
+    void* plugin_data;
+    bool (*init) (const clap_plugin_t* plugin);
+    void (*destroy) (const clap_plugin_t* plugin);
+    bool (*activate) (const clap_plugin_t* plugin, double sample_rate, uint32_t min_frames_count,
+                      uint32_t max_frames_count);
+    void (*deactivate) (const clap_plugin_t* plugin);
+    bool (*start_processing) (const clap_plugin_t* plugin);
+    void (*stop_processing) (const clap_plugin_t* plugin);
+    void (*reset) (const clap_plugin_t* plugin);
+    clap_process_status (*process) (const clap_plugin_t* plugin, const clap_process_t* process);
+    const void* (*get_extension) (const clap_plugin_t* plugin, const char* id);
+    void (*on_main_thread) (const clap_plugin_t* plugin);
+};
+
+inline constexpr char CLAP_PLUGIN_FACTORY_ID[] = "clap.plugin-factory";
+
+struct clap_plugin_factory_t
+{
+    uint32_t (*get_plugin_count) (const clap_plugin_factory_t* factory);
+    const clap_plugin_descriptor_t* (*get_plugin_descriptor) (const clap_plugin_factory_t* factory, uint32_t index);
+    const clap_plugin_t* (*create_plugin) (const clap_plugin_factory_t* factory, const clap_host_t* host,
+                                           const char* plugin_id);
+};
+
+struct clap_plugin_entry_t
+{
+    clap_version_t clap_version;
+    bool (*init) (const char* plugin_path);
+    void (*deinit)();
+    const void* (*get_factory) (const char* factory_id);
+};
+
+inline constexpr char CLAP_PLUGIN_FEATURE_INSTRUMENT[] = "instrument";
+inline constexpr char CLAP_PLUGIN_FEATURE_SYNTHESIZER[] = "synthesizer";
+inline constexpr char CLAP_PLUGIN_FEATURE_STEREO[] = "stereo";
+
+//==============================================================================
+// Streams (state extension)
+
+struct clap_istream_t
+{
+    void* ctx;
+    // Returns the number of bytes read; 0 at the end of the stream, -1 on error.
+    int64_t (*read) (const clap_istream_t* stream, void* buffer, uint64_t size);
+};
+
+struct clap_ostream_t
+{
+    void* ctx;
+    // Returns the number of bytes written; -1 on error.
+    int64_t (*write) (const clap_ostream_t* stream, const void* buffer, uint64_t size);
+};
+
+//==============================================================================
+// Extensions
+
+inline constexpr char CLAP_EXT_AUDIO_PORTS[] = "clap.audio-ports";
+inline constexpr char CLAP_PORT_MONO[] = "mono";
+inline constexpr char CLAP_PORT_STEREO[] = "stereo";
+
+enum : uint32_t
+{
+    CLAP_AUDIO_PORT_IS_MAIN = 1u << 0,
+    CLAP_AUDIO_PORT_SUPPORTS_64BITS = 1u << 1,
+    CLAP_AUDIO_PORT_PREFERS_64BITS = 1u << 2,
+    CLAP_AUDIO_PORT_REQUIRES_COMMON_SAMPLE_SIZE = 1u << 3,
+};
+
+struct clap_audio_port_info_t
+{
+    clap_id id;
+    char name[CLAP_NAME_SIZE];
+    uint32_t flags;
+    uint32_t channel_count;
+    const char* port_type;
+    clap_id in_place_pair;
+};
+
+struct clap_plugin_audio_ports_t
+{
+    uint32_t (*count) (const clap_plugin_t* plugin, bool is_input);
+    bool (*get) (const clap_plugin_t* plugin, uint32_t index, bool is_input, clap_audio_port_info_t* info);
+};
+
+inline constexpr char CLAP_EXT_AUDIO_PORTS_CONFIG[] = "clap.audio-ports-config";
+
+struct clap_audio_ports_config_t
+{
+    clap_id id;
+    char name[CLAP_NAME_SIZE];
+    uint32_t input_port_count;
+    uint32_t output_port_count;
+    bool has_main_input;
+    uint32_t main_input_channel_count;
+    const char* main_input_port_type;
+    bool has_main_output;
+    uint32_t main_output_channel_count;
+    const char* main_output_port_type;
+};
+
+struct clap_plugin_audio_ports_config_t
+{
+    uint32_t (*count) (const clap_plugin_t* plugin);
+    bool (*get) (const clap_plugin_t* plugin, uint32_t index, clap_audio_ports_config_t* config);
+    bool (*select) (const clap_plugin_t* plugin, clap_id config_id);
+};
+
+inline constexpr char CLAP_EXT_NOTE_PORTS[] = "clap.note-ports";
+
+enum : uint32_t
+{
+    CLAP_NOTE_DIALECT_CLAP = 1u << 0,
+    CLAP_NOTE_DIALECT_MIDI = 1u << 1,
+    CLAP_NOTE_DIALECT_MIDI_MPE = 1u << 2,
+    CLAP_NOTE_DIALECT_MIDI2 = 1u << 3,
+};
+
+struct clap_note_port_info_t
+{
+    clap_id id;
+    uint32_t supported_dialects;
+    uint32_t preferred_dialect;
+    char name[CLAP_NAME_SIZE];
+};
+
+struct clap_plugin_note_ports_t
+{
+    uint32_t (*count) (const clap_plugin_t* plugin, bool is_input);
+    bool (*get) (const clap_plugin_t* plugin, uint32_t index, bool is_input, clap_note_port_info_t* info);
+};
+
+inline constexpr char CLAP_EXT_PARAMS[] = "clap.params";
+
+enum : uint32_t
+{
+    CLAP_PARAM_IS_STEPPED = 1u << 0,
+    CLAP_PARAM_IS_PERIODIC = 1u << 1,
+    CLAP_PARAM_IS_HIDDEN = 1u << 2,
+    CLAP_PARAM_IS_READONLY = 1u << 3,
+    CLAP_PARAM_IS_BYPASS = 1u << 4,
+    CLAP_PARAM_IS_AUTOMATABLE = 1u << 5,
+    CLAP_PARAM_IS_AUTOMATABLE_PER_NOTE_ID = 1u << 6,
+    CLAP_PARAM_IS_AUTOMATABLE_PER_KEY = 1u << 7,
+    CLAP_PARAM_IS_AUTOMATABLE_PER_CHANNEL = 1u << 8,
+    CLAP_PARAM_IS_AUTOMATABLE_PER_PORT = 1u << 9,
+    CLAP_PARAM_IS_MODULATABLE = 1u << 10,
+    CLAP_PARAM_IS_MODULATABLE_PER_NOTE_ID = 1u << 11,
+    CLAP_PARAM_IS_MODULATABLE_PER_KEY = 1u << 12,
+    CLAP_PARAM_IS_MODULATABLE_PER_CHANNEL = 1u << 13,
+    CLAP_PARAM_IS_MODULATABLE_PER_PORT = 1u << 14,
+    CLAP_PARAM_REQUIRES_PROCESS = 1u << 15,
+    CLAP_PARAM_IS_ENUM = 1u << 16,
+};
+
+struct clap_param_info_t
+{
+    clap_id id;
+    uint32_t flags;
+    void* cookie;
+    char name[CLAP_NAME_SIZE];
+    char module[CLAP_PATH_SIZE];
+    double min_value;
+    double max_value;
+    double default_value;
+};
+
+struct clap_plugin_params_t
+{
+    uint32_t (*count) (const clap_plugin_t* plugin);
+    bool (*get_info) (const clap_plugin_t* plugin, uint32_t param_index, clap_param_info_t* param_info);
+    bool (*get_value) (const clap_plugin_t* plugin, clap_id param_id, double* out_value);
+    bool (*value_to_text) (const clap_plugin_t* plugin, clap_id param_id, double value, char* out_buffer,
+                           uint32_t out_buffer_capacity);
+    bool (*text_to_value) (const clap_plugin_t* plugin, clap_id param_id, const char* param_value_text,
+                           double* out_value);
+    void (*flush) (const clap_plugin_t* plugin, const clap_input_events_t* in, const clap_output_events_t* out);
+};
+
+enum : uint32_t
+{
+    CLAP_PARAM_RESCAN_VALUES = 1u << 0,
+    CLAP_PARAM_RESCAN_TEXT = 1u << 1,
+    CLAP_PARAM_RESCAN_INFO = 1u << 2,
+    CLAP_PARAM_RESCAN_ALL = 1u << 3,
+};
+
+struct clap_host_params_t
+{
+    void (*rescan) (const clap_host_t* host, uint32_t flags);
+    void (*clear) (const clap_host_t* host, clap_id param_id, uint32_t flags);
+    void (*request_flush) (const clap_host_t* host);
+};
+
+inline constexpr char CLAP_EXT_STATE[] = "clap.state";
+
+struct clap_plugin_state_t
+{
+    bool (*save) (const clap_plugin_t* plugin, const clap_ostream_t* stream);
+    bool (*load) (const clap_plugin_t* plugin, const clap_istream_t* stream);
+};
+
+struct clap_host_state_t
+{
+    void (*mark_dirty) (const clap_host_t* host);
+};
+
+inline constexpr char CLAP_EXT_LATENCY[] = "clap.latency";
+
+struct clap_plugin_latency_t
+{
+    uint32_t (*get) (const clap_plugin_t* plugin);
+};
+
+struct clap_host_latency_t
+{
+    void (*changed) (const clap_host_t* host);
+};
+
+inline constexpr char CLAP_EXT_TAIL[] = "clap.tail";
+
+struct clap_plugin_tail_t
+{
+    uint32_t (*get) (const clap_plugin_t* plugin); // INT32_MAX for an infinite tail
+};
+
+struct clap_host_tail_t
+{
+    void (*changed) (const clap_host_t* host);
+};
+
+inline constexpr char CLAP_EXT_THREAD_CHECK[] = "clap.thread-check";
+
+struct clap_host_thread_check_t
+{
+    bool (*is_main_thread) (const clap_host_t* host);
+    bool (*is_audio_thread) (const clap_host_t* host);
+};
+
+inline constexpr char CLAP_EXT_POSIX_FD_SUPPORT[] = "clap.posix-fd-support";
+
+enum : uint32_t
+{
+    CLAP_POSIX_FD_READ = 1u << 0,
+    CLAP_POSIX_FD_WRITE = 1u << 1,
+    CLAP_POSIX_FD_ERROR = 1u << 2,
+};
+
+struct clap_plugin_posix_fd_support_t
+{
+    void (*on_fd) (const clap_plugin_t* plugin, int fd, uint32_t flags);
+};
+
+struct clap_host_posix_fd_support_t
+{
+    bool (*register_fd) (const clap_host_t* host, int fd, uint32_t flags);
+    bool (*modify_fd) (const clap_host_t* host, int fd, uint32_t flags);
+    bool (*unregister_fd) (const clap_host_t* host, int fd);
+};
+
+//==============================================================================
+// Layout checks for Linux x86-64
+
+static_assert (sizeof (void*) == 8 && sizeof (bool) == 1 && sizeof (double) == 8, "LP64 ABI expected");
+
+static_assert (sizeof (clap_version_t) == 12);
+
+static_assert (sizeof (clap_event_header_t) == 16);
+static_assert (offsetof (clap_event_header_t, time) == 4);
+static_assert (offsetof (clap_event_header_t, space_id) == 8);
+static_assert (offsetof (clap_event_header_t, type) == 10);
+static_assert (offsetof (clap_event_header_t, flags) == 12);
+
+static_assert (sizeof (clap_event_note_t) == 40);
+static_assert (offsetof (clap_event_note_t, note_id) == 16);
+static_assert (offsetof (clap_event_note_t, port_index) == 20);
+static_assert (offsetof (clap_event_note_t, channel) == 22);
+static_assert (offsetof (clap_event_note_t, key) == 24);
+static_assert (offsetof (clap_event_note_t, velocity) == 32);
+
+static_assert (sizeof (clap_event_param_value_t) == 56);
+static_assert (offsetof (clap_event_param_value_t, param_id) == 16);
+static_assert (offsetof (clap_event_param_value_t, cookie) == 24);
+static_assert (offsetof (clap_event_param_value_t, note_id) == 32);
+static_assert (offsetof (clap_event_param_value_t, port_index) == 36);
+static_assert (offsetof (clap_event_param_value_t, channel) == 38);
+static_assert (offsetof (clap_event_param_value_t, key) == 40);
+static_assert (offsetof (clap_event_param_value_t, value) == 48);
+static_assert (sizeof (clap_event_param_mod_t) == 56);
+static_assert (offsetof (clap_event_param_mod_t, amount) == 48);
+static_assert (sizeof (clap_event_param_gesture_t) == 20);
+
+static_assert (sizeof (clap_event_transport_t) == 104);
+static_assert (offsetof (clap_event_transport_t, flags) == 16);
+static_assert (offsetof (clap_event_transport_t, song_pos_beats) == 24);
+static_assert (offsetof (clap_event_transport_t, song_pos_seconds) == 32);
+static_assert (offsetof (clap_event_transport_t, tempo) == 40);
+static_assert (offsetof (clap_event_transport_t, tempo_inc) == 48);
+static_assert (offsetof (clap_event_transport_t, loop_start_beats) == 56);
+static_assert (offsetof (clap_event_transport_t, loop_end_beats) == 64);
+static_assert (offsetof (clap_event_transport_t, loop_start_seconds) == 72);
+static_assert (offsetof (clap_event_transport_t, loop_end_seconds) == 80);
+static_assert (offsetof (clap_event_transport_t, bar_start) == 88);
+static_assert (offsetof (clap_event_transport_t, bar_number) == 96);
+static_assert (offsetof (clap_event_transport_t, tsig_num) == 100);
+static_assert (offsetof (clap_event_transport_t, tsig_denom) == 102);
+
+static_assert (sizeof (clap_event_midi_t) == 24);
+static_assert (offsetof (clap_event_midi_t, port_index) == 16);
+static_assert (offsetof (clap_event_midi_t, data) == 18);
+
+static_assert (sizeof (clap_input_events_t) == 24);
+static_assert (sizeof (clap_output_events_t) == 16);
+
+static_assert (sizeof (clap_audio_buffer_t) == 32);
+static_assert (offsetof (clap_audio_buffer_t, channel_count) == 16);
+static_assert (offsetof (clap_audio_buffer_t, latency) == 20);
+static_assert (offsetof (clap_audio_buffer_t, constant_mask) == 24);
+
+static_assert (sizeof (clap_process_t) == 64);
+static_assert (offsetof (clap_process_t, frames_count) == 8);
+static_assert (offsetof (clap_process_t, transport) == 16);
+static_assert (offsetof (clap_process_t, audio_inputs) == 24);
+static_assert (offsetof (clap_process_t, audio_outputs) == 32);
+static_assert (offsetof (clap_process_t, audio_inputs_count) == 40);
+static_assert (offsetof (clap_process_t, audio_outputs_count) == 44);
+static_assert (offsetof (clap_process_t, in_events) == 48);
+static_assert (offsetof (clap_process_t, out_events) == 56);
+
+static_assert (sizeof (clap_host_t) == 88);
+static_assert (offsetof (clap_host_t, host_data) == 16);
+static_assert (offsetof (clap_host_t, name) == 24);
+static_assert (offsetof (clap_host_t, get_extension) == 56);
+static_assert (offsetof (clap_host_t, request_callback) == 80);
+
+static_assert (sizeof (clap_plugin_descriptor_t) == 88);
+static_assert (offsetof (clap_plugin_descriptor_t, id) == 16);
+static_assert (offsetof (clap_plugin_descriptor_t, manual_url) == 48);
+static_assert (offsetof (clap_plugin_descriptor_t, version) == 64);
+static_assert (offsetof (clap_plugin_descriptor_t, features) == 80);
+
+static_assert (sizeof (clap_plugin_t) == 96);
+static_assert (offsetof (clap_plugin_t, init) == 16);
+static_assert (offsetof (clap_plugin_t, activate) == 32);
+static_assert (offsetof (clap_plugin_t, process) == 72);
+static_assert (offsetof (clap_plugin_t, get_extension) == 80);
+static_assert (offsetof (clap_plugin_t, on_main_thread) == 88);
+
+static_assert (sizeof (clap_plugin_factory_t) == 24);
+static_assert (sizeof (clap_plugin_entry_t) == 40);
+static_assert (offsetof (clap_plugin_entry_t, init) == 16);
+static_assert (offsetof (clap_plugin_entry_t, get_factory) == 32);
+
+static_assert (sizeof (clap_istream_t) == 16);
+static_assert (sizeof (clap_ostream_t) == 16);
+
+static_assert (sizeof (clap_audio_port_info_t) == 288);
+static_assert (offsetof (clap_audio_port_info_t, flags) == 260);
+static_assert (offsetof (clap_audio_port_info_t, channel_count) == 264);
+static_assert (offsetof (clap_audio_port_info_t, port_type) == 272);
+static_assert (offsetof (clap_audio_port_info_t, in_place_pair) == 280);
+
+static_assert (sizeof (clap_audio_ports_config_t) == 304);
+static_assert (offsetof (clap_audio_ports_config_t, input_port_count) == 260);
+static_assert (offsetof (clap_audio_ports_config_t, has_main_input) == 268);
+static_assert (offsetof (clap_audio_ports_config_t, main_input_channel_count) == 272);
+static_assert (offsetof (clap_audio_ports_config_t, main_input_port_type) == 280);
+static_assert (offsetof (clap_audio_ports_config_t, has_main_output) == 288);
+static_assert (offsetof (clap_audio_ports_config_t, main_output_channel_count) == 292);
+static_assert (offsetof (clap_audio_ports_config_t, main_output_port_type) == 296);
+
+static_assert (sizeof (clap_note_port_info_t) == 268);
+static_assert (offsetof (clap_note_port_info_t, name) == 12);
+
+static_assert (sizeof (clap_param_info_t) == 1320);
+static_assert (offsetof (clap_param_info_t, cookie) == 8);
+static_assert (offsetof (clap_param_info_t, name) == 16);
+static_assert (offsetof (clap_param_info_t, module) == 272);
+static_assert (offsetof (clap_param_info_t, min_value) == 1296);
+static_assert (offsetof (clap_param_info_t, default_value) == 1312);
+
+static_assert (sizeof (clap_plugin_params_t) == 48);
+static_assert (sizeof (clap_host_params_t) == 24);
+static_assert (sizeof (clap_plugin_state_t) == 16);
+static_assert (sizeof (clap_host_thread_check_t) == 16);
+static_assert (sizeof (clap_host_posix_fd_support_t) == 24);
+
+} // namespace nacre::clap

@@ -1,0 +1,147 @@
+#pragma once
+
+#include "clap/ClapAbi.h"
+
+#include <atomic>
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_events/juce_events.h>
+#include <juce_events/native/juce_linux_EventLoopInternal.h>
+#include <memory>
+#include <vector>
+
+namespace nacre::clap
+{
+
+// The one plug-in this module offers.
+const clap_plugin_descriptor_t& pluginDescriptor();
+
+// The host's transport of the current block, handed to the processor as its play head.
+class ClapPlayHead final : public juce::AudioPlayHead
+{
+public:
+    void update (const clap_event_transport_t* transport, double sampleRate) noexcept;
+    juce::Optional<PositionInfo> getPosition() const override;
+
+private:
+    PositionInfo position;
+    bool hasPosition = false;
+};
+
+// One CLAP plug-in instance around one processor made by createPluginFilter. Every CLAP call of the
+// instance lands on a member of this class through the static trampolines in ClapPlugin.cpp.
+class ClapPluginInstance final : private juce::AudioProcessorListener, private juce::LinuxEventLoopInternal::Listener
+{
+public:
+    explicit ClapPluginInstance (const clap_host_t* host);
+    ~ClapPluginInstance() override;
+
+    const clap_plugin_t* clapPlugin() const noexcept { return &plugin; }
+    static ClapPluginInstance* from (const clap_plugin_t* plugin) noexcept;
+
+    bool init();
+    bool activate (double sampleRate, uint32_t minFrames, uint32_t maxFrames);
+    void deactivate();
+    bool startProcessing();
+    void stopProcessing();
+    void reset();
+    clap_process_status process (const clap_process_t* process);
+    const void* getExtension (const char* id) const;
+    void onMainThread();
+
+    uint32_t outputChannelCount() const;
+    bool selectAudioPortsConfig (clap_id configId);
+
+    uint32_t parameterCount() const noexcept { return (uint32_t)parameterCountValue; }
+    bool parameterInfo (uint32_t index, clap_param_info_t* info) const;
+    bool parameterValue (clap_id id, double* value) const;
+    bool valueToText (clap_id id, double value, char* buffer, uint32_t capacity) const;
+    bool textToValue (clap_id id, const char* text, double* value) const;
+    void flushParameters (const clap_input_events_t* in, const clap_output_events_t* out);
+
+    bool saveState (const clap_ostream_t* stream);
+    bool loadState (const clap_istream_t* stream);
+
+    uint32_t latencySamples() const;
+    uint32_t tailSamples() const;
+
+    void onFd (int fd, uint32_t flags);
+
+private:
+    struct HostParameter
+    {
+        juce::AudioProcessorParameter* parameter = nullptr;
+        juce::RangedAudioParameter* ranged = nullptr;
+        clap_id id = CLAP_INVALID_ID;
+        uint32_t flags = 0;
+        double minimum = 0.0;
+        double maximum = 1.0;
+        // Changes the plug-in made itself, waiting to be reported to the host.
+        std::atomic<float> changedValue{0.0f};
+        std::atomic<bool> valueChanged{false};
+        std::atomic<bool> gestureBegan{false};
+        std::atomic<bool> gestureEnded{false};
+        // The thread that is applying a host value, so that the change is not echoed back.
+        std::atomic<juce::Thread::ThreadID> hostWriter{nullptr};
+    };
+
+    void buildParameterTable();
+    const HostParameter* findParameter (clap_id id) const noexcept;
+    HostParameter* findParameter (clap_id id) noexcept;
+    double toPlain (const HostParameter&, float normalised) const;
+    float toNormalised (const HostParameter&, double plain) const;
+
+    void handleInputEvent (const clap_event_header_t& event, int sampleOffset, bool allowNotes);
+    void applyHostValue (clap_id id, double value);
+    void addNoteEvent (const clap_event_note_t& note, uint16_t type, int sampleOffset);
+    void addMidi (const juce::uint8* data, int size, int sampleOffset);
+    void renderChunk (uint32_t frames);
+    void reportPluginChanges (const clap_output_events_t* out);
+    void requestFlushFromHost();
+    bool isMainThread() const;
+    bool isInsideProcessOrFlush() const noexcept;
+
+    void syncHostFds();
+    void unregisterHostFds();
+
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float newValue) override;
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override;
+    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override;
+    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override;
+    void fdCallbacksChanged() override;
+
+    clap_plugin_t plugin{};
+    const clap_host_t* host = nullptr;
+    const clap_host_params_t* hostParams = nullptr;
+    const clap_host_state_t* hostState = nullptr;
+    const clap_host_thread_check_t* hostThreadCheck = nullptr;
+    const clap_host_posix_fd_support_t* hostFdSupport = nullptr;
+
+    std::unique_ptr<juce::ScopedJuceInitialiser_GUI> juceInitialiser;
+    std::unique_ptr<juce::AudioProcessor> processor;
+    ClapPlayHead playHead;
+
+    std::unique_ptr<HostParameter[]> parameters;
+    int parameterCountValue = 0;
+    std::vector<std::pair<clap_id, int>> parameterIndexById; // sorted by id
+
+    bool initialised = false;
+    bool active = false;
+    std::atomic<bool> processing{false};
+    double sampleRate = 44100.0;
+    uint32_t maxChunkFrames = 0;
+    juce::AudioBuffer<float> renderBuffer;
+    juce::MidiBuffer midi;
+    int midiBytesUsed = 0;
+
+    std::atomic<bool> pluginChangesPending{false};
+    std::atomic<bool> ignorePluginChanges{false};
+    std::atomic<juce::Thread::ThreadID> processOrFlushThread{nullptr};
+    std::atomic<bool> parameterInfoChanged{false};
+    std::atomic<bool> stateChanged{false};
+    std::atomic<bool> fdsChanged{false};
+    std::vector<int> hostFds;
+
+    JUCE_DECLARE_NON_COPYABLE (ClapPluginInstance)
+};
+
+} // namespace nacre::clap

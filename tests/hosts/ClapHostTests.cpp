@@ -1,0 +1,800 @@
+// A small CLAP host of the project's own: loads the built NACRE.clap from the build tree with dlopen
+// and drives it through the C ABI the way a DAW does, without a display.
+#include "clap/ClapAbi.h"
+#include "core/OpalProcessor.h"
+#include "support/TestSupport.h"
+
+#include <cmath>
+#include <cstring>
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace nacre::clap;
+
+namespace
+{
+//==============================================================================
+// The module, opened once per test (dlopen counts references, so nested opens are cheap).
+class ClapModule
+{
+public:
+    ClapModule()
+    {
+        handle = ::dlopen (NACRE_CLAP_PATH, RTLD_NOW | RTLD_LOCAL);
+        if (handle == nullptr)
+            return;
+        entry = static_cast<const clap_plugin_entry_t*> (::dlsym (handle, "clap_entry"));
+        if (entry != nullptr && entry->init (NACRE_CLAP_PATH))
+        {
+            initialised = true;
+            factory = static_cast<const clap_plugin_factory_t*> (entry->get_factory (CLAP_PLUGIN_FACTORY_ID));
+        }
+    }
+
+    ~ClapModule()
+    {
+        if (initialised)
+            entry->deinit();
+        if (handle != nullptr)
+            ::dlclose (handle);
+    }
+
+    void* handle = nullptr;
+    const clap_plugin_entry_t* entry = nullptr;
+    const clap_plugin_factory_t* factory = nullptr;
+    bool initialised = false;
+};
+
+//==============================================================================
+// The host side: its own extensions record what the plug-in asks of it.
+struct TestHost
+{
+    TestHost()
+    {
+        host.clap_version = {1, 2, 0};
+        host.host_data = this;
+        host.name = "Nacre test host";
+        host.vendor = "Velmora";
+        host.url = "";
+        host.version = "1.0";
+        host.get_extension = getExtension;
+        host.request_restart = [] (const clap_host_t*) {};
+        host.request_process = [] (const clap_host_t*) {};
+        host.request_callback = [] (const clap_host_t* h) { self (h)->callbackRequests++; };
+
+        threadCheck.is_main_thread = [] (const clap_host_t* h)
+        { return std::this_thread::get_id() == self (h)->mainThread; };
+        threadCheck.is_audio_thread = [] (const clap_host_t* h)
+        { return std::this_thread::get_id() != self (h)->mainThread; };
+
+        params.rescan = [] (const clap_host_t* h, uint32_t) { self (h)->rescans++; };
+        params.clear = [] (const clap_host_t*, clap_id, uint32_t) {};
+        params.request_flush = [] (const clap_host_t* h) { self (h)->flushRequests++; };
+
+        state.mark_dirty = [] (const clap_host_t*) {};
+
+        fdSupport.register_fd = [] (const clap_host_t* h, int fd, uint32_t)
+        {
+            self (h)->fds.push_back (fd);
+            return true;
+        };
+        fdSupport.modify_fd = [] (const clap_host_t*, int, uint32_t) { return true; };
+        fdSupport.unregister_fd = [] (const clap_host_t* h, int fd)
+        {
+            auto& fds = self (h)->fds;
+            fds.erase (std::remove (fds.begin(), fds.end(), fd), fds.end());
+            return true;
+        };
+    }
+
+    static TestHost* self (const clap_host_t* h) { return static_cast<TestHost*> (h->host_data); }
+
+    static const void* getExtension (const clap_host_t* h, const char* id)
+    {
+        auto* me = self (h);
+        if (std::strcmp (id, CLAP_EXT_THREAD_CHECK) == 0)
+            return &me->threadCheck;
+        if (std::strcmp (id, CLAP_EXT_PARAMS) == 0)
+            return &me->params;
+        if (std::strcmp (id, CLAP_EXT_STATE) == 0)
+            return &me->state;
+        if (std::strcmp (id, CLAP_EXT_POSIX_FD_SUPPORT) == 0)
+            return &me->fdSupport;
+        return nullptr;
+    }
+
+    clap_host_t host{};
+    clap_host_thread_check_t threadCheck{};
+    clap_host_params_t params{};
+    clap_host_state_t state{};
+    clap_host_posix_fd_support_t fdSupport{};
+    std::thread::id mainThread = std::this_thread::get_id();
+    int callbackRequests = 0;
+    int rescans = 0;
+    int flushRequests = 0;
+    std::vector<int> fds;
+};
+
+//==============================================================================
+// Input events in the host's memory, in time order as the host must send them.
+class InputEvents
+{
+public:
+    InputEvents()
+    {
+        list.ctx = this;
+        list.size = [] (const clap_input_events_t* l) { return (uint32_t)self (l)->offsets.size(); };
+        list.get = [] (const clap_input_events_t* l, uint32_t index) -> const clap_event_header_t*
+        {
+            auto* me = self (l);
+            if (index >= me->offsets.size())
+                return nullptr;
+            return reinterpret_cast<const clap_event_header_t*> (me->storage.data() + me->offsets[index]);
+        };
+    }
+
+    template <typename Event> void add (const Event& event)
+    {
+        const auto offset = storage.size();
+        storage.resize (offset + ((sizeof (Event) + 7) / 8) * 8);
+        std::memcpy (storage.data() + offset, &event, sizeof (Event));
+        offsets.push_back (offset);
+    }
+
+    void note (uint16_t type, uint32_t time, int16_t key, double velocity = 0.8, int16_t channel = 0, int16_t port = 0)
+    {
+        clap_event_note_t e{};
+        e.header = {sizeof (e), time, CLAP_CORE_EVENT_SPACE_ID, type, 0};
+        e.note_id = -1;
+        e.port_index = port;
+        e.channel = channel;
+        e.key = key;
+        e.velocity = velocity;
+        add (e);
+    }
+
+    void parameter (uint32_t time, clap_id id, double value)
+    {
+        clap_event_param_value_t e{};
+        e.header = {sizeof (e), time, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_PARAM_VALUE, 0};
+        e.param_id = id;
+        e.note_id = -1;
+        e.port_index = -1;
+        e.channel = -1;
+        e.key = -1;
+        e.value = value;
+        add (e);
+    }
+
+    void midi (uint32_t time, uint8_t status, uint8_t data1, uint8_t data2, uint16_t port = 0)
+    {
+        clap_event_midi_t e{};
+        e.header = {sizeof (e), time, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_MIDI, 0};
+        e.port_index = port;
+        e.data[0] = status;
+        e.data[1] = data1;
+        e.data[2] = data2;
+        add (e);
+    }
+
+    void clear()
+    {
+        storage.clear();
+        offsets.clear();
+    }
+
+    clap_input_events_t list{};
+
+private:
+    static InputEvents* self (const clap_input_events_t* l) { return static_cast<InputEvents*> (l->ctx); }
+
+    std::vector<uint64_t> storage;
+    std::vector<size_t> offsets;
+};
+
+struct OutputEvents
+{
+    OutputEvents()
+    {
+        list.ctx = this;
+        list.try_push = [] (const clap_output_events_t* l, const clap_event_header_t* event)
+        {
+            static_cast<OutputEvents*> (l->ctx)->types.push_back (event->type);
+            return true;
+        };
+    }
+
+    clap_output_events_t list{};
+    std::vector<uint16_t> types;
+};
+
+struct MemoryStreams
+{
+    MemoryStreams()
+    {
+        out.ctx = this;
+        out.write = [] (const clap_ostream_t* s, const void* data, uint64_t size) -> int64_t
+        {
+            // A host may accept fewer bytes than offered; the plug-in must write the rest itself.
+            auto& bytes = static_cast<MemoryStreams*> (s->ctx)->bytes;
+            const auto n = std::min<uint64_t> (size, 1000);
+            bytes.insert (bytes.end(), static_cast<const char*> (data), static_cast<const char*> (data) + n);
+            return (int64_t)n;
+        };
+        in.ctx = this;
+        in.read = [] (const clap_istream_t* s, void* data, uint64_t size) -> int64_t
+        {
+            auto* me = static_cast<MemoryStreams*> (s->ctx);
+            const auto n = std::min<uint64_t> ({size, 777, me->bytes.size() - me->readPosition});
+            std::memcpy (data, me->bytes.data() + me->readPosition, n);
+            me->readPosition += n;
+            return (int64_t)n;
+        };
+    }
+
+    clap_ostream_t out{};
+    clap_istream_t in{};
+    std::vector<char> bytes;
+    size_t readPosition = 0;
+};
+
+//==============================================================================
+// One plug-in instance with the extensions a host looks up, and a stereo output buffer.
+class Instance
+{
+public:
+    Instance (const ClapModule& module, TestHost& testHost)
+    {
+        plugin = module.factory->create_plugin (module.factory, &testHost.host, "com.Velmora.NACRE");
+        if (plugin == nullptr)
+            return;
+        initialised = plugin->init (plugin);
+        params = static_cast<const clap_plugin_params_t*> (plugin->get_extension (plugin, CLAP_EXT_PARAMS));
+        state = static_cast<const clap_plugin_state_t*> (plugin->get_extension (plugin, CLAP_EXT_STATE));
+    }
+
+    ~Instance()
+    {
+        if (plugin != nullptr)
+            plugin->destroy (plugin);
+    }
+
+    bool activate (double rate, uint32_t maxFrames)
+    {
+        blockSize = maxFrames;
+        for (auto& channel : channels)
+            channel.assign (std::max<uint32_t> (maxFrames, 4096), 0.0f);
+        return plugin->activate (plugin, rate, 1, maxFrames);
+    }
+
+    // Runs one block; returns the process status.
+    clap_process_status process (uint32_t frames, const InputEvents* events = nullptr,
+                                 const clap_event_transport_t* transport = nullptr, uint32_t outputChannels = 2)
+    {
+        for (auto& channel : channels)
+            std::fill (channel.begin(), channel.end(), 12345.0f);
+        float* pointers[]{channels[0].data(), channels[1].data()};
+        clap_audio_buffer_t output{};
+        output.data32 = pointers;
+        output.channel_count = outputChannels;
+
+        InputEvents none;
+        clap_process_t context{};
+        context.steady_time = steadyTime;
+        context.frames_count = frames;
+        context.transport = transport;
+        context.audio_outputs = &output;
+        context.audio_outputs_count = 1;
+        context.in_events = events != nullptr ? &events->list : &none.list;
+        context.out_events = &out.list;
+        steadyTime += frames;
+        return plugin->process (plugin, &context);
+    }
+
+    bool outputFinite (uint32_t frames, uint32_t outputChannels = 2) const
+    {
+        for (uint32_t c = 0; c < outputChannels; ++c)
+            for (uint32_t i = 0; i < frames; ++i)
+                if (!std::isfinite (channels[c][i]) || std::abs (channels[c][i]) > 100.0f)
+                    return false;
+        return true;
+    }
+
+    float peak (uint32_t frames) const
+    {
+        float result = 0.0f;
+        for (auto& channel : channels)
+            for (uint32_t i = 0; i < frames; ++i)
+                result = std::max (result, std::abs (channel[i]));
+        return result;
+    }
+
+    std::vector<clap_param_info_t> parameterInfos() const
+    {
+        std::vector<clap_param_info_t> infos (params->count (plugin));
+        for (uint32_t i = 0; i < infos.size(); ++i)
+            EXPECT_TRUE (params->get_info (plugin, i, &infos[i]));
+        return infos;
+    }
+
+    double value (clap_id id) const
+    {
+        double result = std::nan ("");
+        EXPECT_TRUE (params->get_value (plugin, id, &result));
+        return result;
+    }
+
+    std::vector<char> save() const
+    {
+        MemoryStreams streams;
+        EXPECT_TRUE (state->save (plugin, &streams.out));
+        return streams.bytes;
+    }
+
+    bool load (const std::vector<char>& bytes) const
+    {
+        MemoryStreams streams;
+        streams.bytes = bytes;
+        return state->load (plugin, &streams.in);
+    }
+
+    const clap_plugin_t* plugin = nullptr;
+    const clap_plugin_params_t* params = nullptr;
+    const clap_plugin_state_t* state = nullptr;
+    bool initialised = false;
+    uint32_t blockSize = 0;
+    std::vector<float> channels[2];
+    OutputEvents out;
+    int64_t steadyTime = 0;
+};
+
+// A value inside the parameter's range, away from its default, whole for stepped parameters.
+double valueAwayFromDefault (const clap_param_info_t& info)
+{
+    const auto span = info.max_value - info.min_value;
+    auto value = info.min_value + 0.37 * span;
+    if ((info.flags & CLAP_PARAM_IS_STEPPED) != 0)
+        value = std::round (value) == std::round (info.default_value) ? info.max_value : std::round (value);
+    return value;
+}
+
+clap_event_transport_t playingTransport (double bpm, double beats)
+{
+    clap_event_transport_t t{};
+    t.header = {sizeof (t), 0, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_TRANSPORT, 0};
+    t.flags = CLAP_TRANSPORT_HAS_TEMPO | CLAP_TRANSPORT_HAS_BEATS_TIMELINE | CLAP_TRANSPORT_HAS_SECONDS_TIMELINE |
+              CLAP_TRANSPORT_HAS_TIME_SIGNATURE | CLAP_TRANSPORT_IS_PLAYING;
+    t.song_pos_beats = (clap_beattime)(beats * (double)CLAP_BEATTIME_FACTOR);
+    t.song_pos_seconds = (clap_sectime)(beats * 60.0 / bpm * (double)CLAP_SECTIME_FACTOR);
+    t.tempo = bpm;
+    t.bar_start = 0;
+    t.bar_number = 0;
+    t.tsig_num = 4;
+    t.tsig_denom = 4;
+    return t;
+}
+
+// What the product's own processor does with one note in 0.3 s, rendered without any wrapper.
+float referencePeakForOneNote (double rate, int block)
+{
+    std::unique_ptr<juce::AudioProcessor> reference (createPluginFilter());
+    reference->setRateAndBufferSizeDetails (rate, block);
+    reference->prepareToPlay (rate, block);
+    juce::AudioBuffer<float> buffer (2, block);
+    float peak = 0.0f;
+    for (int rendered = 0; rendered < (int)(0.3 * rate); rendered += block)
+    {
+        juce::MidiBuffer midi;
+        if (rendered == 0)
+            midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8)100), 10);
+        reference->processBlock (buffer, midi);
+        peak = std::max (peak, nacre::test::peakLevel (buffer));
+    }
+    return peak;
+}
+} // namespace
+
+//==============================================================================
+TEST (ClapHost, EntryFactoryAndDescriptor)
+{
+    ClapModule module;
+    ASSERT_NE (module.handle, nullptr) << ::dlerror();
+    ASSERT_NE (module.entry, nullptr);
+    EXPECT_GE (module.entry->clap_version.major, 1u);
+    ASSERT_TRUE (module.initialised);
+    ASSERT_NE (module.factory, nullptr);
+    EXPECT_EQ (module.entry->get_factory ("clap.unknown-factory"), nullptr);
+    EXPECT_EQ (module.entry->get_factory (nullptr), nullptr);
+
+    ASSERT_EQ (module.factory->get_plugin_count (module.factory), 1u);
+    EXPECT_EQ (module.factory->get_plugin_descriptor (module.factory, 1), nullptr);
+    const auto* d = module.factory->get_plugin_descriptor (module.factory, 0);
+    ASSERT_NE (d, nullptr);
+    EXPECT_GE (d->clap_version.major, 1u);
+    EXPECT_STREQ (d->id, "com.Velmora.NACRE");
+    EXPECT_STREQ (d->name, "NACRE");
+    EXPECT_STREQ (d->vendor, "Velmora");
+    EXPECT_STREQ (d->version, "1.2.1");
+    EXPECT_STREQ (d->url, "");
+    EXPECT_STREQ (d->description, "");
+    EXPECT_EQ (std::string (d->manual_url).rfind ("https://", 0), 0u);
+    EXPECT_EQ (std::string (d->support_url).rfind ("https://", 0), 0u);
+
+    std::vector<std::string> features;
+    for (auto* f = d->features; f != nullptr && *f != nullptr; ++f)
+        features.emplace_back (*f);
+    EXPECT_EQ (features, (std::vector<std::string>{"instrument", "synthesizer", "stereo"}));
+
+    TestHost host;
+    EXPECT_EQ (module.factory->create_plugin (module.factory, &host.host, "com.Velmora.OTHER"), nullptr);
+    EXPECT_EQ (module.factory->create_plugin (module.factory, &host.host, nullptr), nullptr);
+    EXPECT_EQ (module.factory->create_plugin (module.factory, nullptr, "com.Velmora.NACRE"), nullptr);
+}
+
+TEST (ClapHost, PortsLatencyTailAndExtensions)
+{
+    ClapModule module;
+    ASSERT_NE (module.factory, nullptr);
+    TestHost host;
+    Instance instance (module, host);
+    ASSERT_TRUE (instance.initialised);
+    auto* plugin = instance.plugin;
+
+    EXPECT_EQ (plugin->get_extension (plugin, "clap.no-such-extension"), nullptr);
+    EXPECT_EQ (plugin->get_extension (plugin, nullptr), nullptr);
+    EXPECT_EQ (plugin->get_extension (plugin, "clap.gui"), nullptr);
+
+    auto* audioPorts =
+        static_cast<const clap_plugin_audio_ports_t*> (plugin->get_extension (plugin, CLAP_EXT_AUDIO_PORTS));
+    ASSERT_NE (audioPorts, nullptr);
+    EXPECT_EQ (audioPorts->count (plugin, true), 0u);
+    ASSERT_EQ (audioPorts->count (plugin, false), 1u);
+    clap_audio_port_info_t port{};
+    EXPECT_FALSE (audioPorts->get (plugin, 0, true, &port));
+    EXPECT_FALSE (audioPorts->get (plugin, 1, false, &port));
+    EXPECT_FALSE (audioPorts->get (plugin, 0, false, nullptr));
+    ASSERT_TRUE (audioPorts->get (plugin, 0, false, &port));
+    EXPECT_EQ (port.channel_count, 2u);
+    EXPECT_STREQ (port.port_type, CLAP_PORT_STEREO);
+    EXPECT_NE (port.flags & CLAP_AUDIO_PORT_IS_MAIN, 0u);
+    EXPECT_EQ (port.in_place_pair, CLAP_INVALID_ID);
+
+    auto* configs = static_cast<const clap_plugin_audio_ports_config_t*> (
+        plugin->get_extension (plugin, CLAP_EXT_AUDIO_PORTS_CONFIG));
+    ASSERT_NE (configs, nullptr);
+    ASSERT_EQ (configs->count (plugin), 2u);
+    clap_audio_ports_config_t config{};
+    ASSERT_TRUE (configs->get (plugin, 1, &config));
+    EXPECT_EQ (config.main_output_channel_count, 1u);
+    EXPECT_FALSE (configs->select (plugin, 77));
+    ASSERT_TRUE (configs->select (plugin, config.id));
+    ASSERT_TRUE (audioPorts->get (plugin, 0, false, &port));
+    EXPECT_EQ (port.channel_count, 1u);
+    EXPECT_STREQ (port.port_type, CLAP_PORT_MONO);
+
+    // A mono output renders one channel; the layout cannot change while active.
+    ASSERT_TRUE (instance.activate (48000.0, 256));
+    EXPECT_FALSE (configs->select (plugin, 0));
+    ASSERT_TRUE (plugin->start_processing (plugin));
+    InputEvents notes;
+    notes.note (CLAP_EVENT_NOTE_ON, 3, 64);
+    EXPECT_EQ (instance.process (256, &notes, nullptr, 1), CLAP_PROCESS_CONTINUE);
+    EXPECT_TRUE (instance.outputFinite (256, 1));
+    plugin->stop_processing (plugin);
+    plugin->deactivate (plugin);
+    EXPECT_TRUE (configs->select (plugin, 0));
+
+    auto* notePorts =
+        static_cast<const clap_plugin_note_ports_t*> (plugin->get_extension (plugin, CLAP_EXT_NOTE_PORTS));
+    ASSERT_NE (notePorts, nullptr);
+    EXPECT_EQ (notePorts->count (plugin, false), 0u);
+    ASSERT_EQ (notePorts->count (plugin, true), 1u);
+    clap_note_port_info_t notePort{};
+    ASSERT_TRUE (notePorts->get (plugin, 0, true, &notePort));
+    EXPECT_NE (notePort.supported_dialects & CLAP_NOTE_DIALECT_CLAP, 0u);
+    EXPECT_NE (notePort.supported_dialects & CLAP_NOTE_DIALECT_MIDI, 0u);
+    EXPECT_FALSE (notePorts->get (plugin, 1, true, &notePort));
+
+    auto* latency = static_cast<const clap_plugin_latency_t*> (plugin->get_extension (plugin, CLAP_EXT_LATENCY));
+    auto* tail = static_cast<const clap_plugin_tail_t*> (plugin->get_extension (plugin, CLAP_EXT_TAIL));
+    ASSERT_NE (latency, nullptr);
+    ASSERT_NE (tail, nullptr);
+    EXPECT_EQ (latency->get (plugin), 0u);
+    EXPECT_EQ (tail->get (plugin), 0u);
+
+    // JUCE's message queue is handed to a host that can watch file descriptors.
+    EXPECT_FALSE (host.fds.empty());
+    auto* fdSupport =
+        static_cast<const clap_plugin_posix_fd_support_t*> (plugin->get_extension (plugin, CLAP_EXT_POSIX_FD_SUPPORT));
+    ASSERT_NE (fdSupport, nullptr);
+    for (auto fd : host.fds)
+        fdSupport->on_fd (plugin, fd, CLAP_POSIX_FD_READ);
+    fdSupport->on_fd (plugin, -1, CLAP_POSIX_FD_READ);
+}
+
+TEST (ClapHost, ParametersMatchTheProcessor)
+{
+    ClapModule module;
+    ASSERT_NE (module.factory, nullptr);
+    TestHost host;
+    Instance instance (module, host);
+    ASSERT_TRUE (instance.initialised);
+    ASSERT_NE (instance.params, nullptr);
+
+    std::unique_ptr<juce::AudioProcessor> reference (createPluginFilter());
+    const auto& expected = reference->getParameters();
+    const auto infos = instance.parameterInfos();
+    ASSERT_EQ ((int)infos.size(), expected.size());
+
+    std::vector<clap_id> ids;
+    for (size_t i = 0; i < infos.size(); ++i)
+    {
+        const auto& info = infos[i];
+        SCOPED_TRACE (info.name);
+        EXPECT_EQ (juce::String::fromUTF8 (info.name), expected[(int)i]->getName (255));
+        EXPECT_NE (info.id, CLAP_INVALID_ID);
+        EXPECT_NE (info.flags & CLAP_PARAM_IS_AUTOMATABLE, 0u);
+        EXPECT_LE (info.min_value, info.default_value);
+        EXPECT_LE (info.default_value, info.max_value);
+        EXPECT_NEAR (instance.value (info.id), info.default_value, 1e-6 * (1.0 + std::abs (info.default_value)));
+        ids.push_back (info.id);
+
+        // Text and value convert through the processor's own parameter.
+        char text[256]{};
+        ASSERT_TRUE (
+            instance.params->value_to_text (instance.plugin, info.id, info.default_value, text, sizeof (text)));
+        const auto expectedText =
+            expected[(int)i]->getText (expected[(int)i]->getDefaultValue(), (int)sizeof (text) - 1);
+        EXPECT_EQ (juce::String::fromUTF8 (text), expectedText);
+        double parsed = 0.0;
+        ASSERT_TRUE (instance.params->text_to_value (instance.plugin, info.id, text, &parsed));
+        EXPECT_TRUE (std::isfinite (parsed));
+        EXPECT_GE (parsed, info.min_value);
+        EXPECT_LE (parsed, info.max_value);
+    }
+    std::sort (ids.begin(), ids.end());
+    EXPECT_EQ (std::adjacent_find (ids.begin(), ids.end()), ids.end()) << "parameter ids must be unique";
+
+    // Values from the host reach the parameters, through flush while inactive, and are not echoed back.
+    InputEvents changes;
+    for (const auto& info : infos)
+        changes.parameter (0, info.id, valueAwayFromDefault (info));
+    instance.params->flush (instance.plugin, &changes.list, &instance.out.list);
+    for (const auto& info : infos)
+        EXPECT_NEAR (instance.value (info.id), valueAwayFromDefault (info),
+                     1e-3 * (1.0 + std::abs (info.max_value - info.min_value)))
+            << info.name;
+    EXPECT_TRUE (instance.out.types.empty());
+    EXPECT_EQ (host.flushRequests, 0);
+}
+
+TEST (ClapHost, PlaysNotesAtEveryRateWithTransportAndAutomation)
+{
+    ClapModule module;
+    ASSERT_NE (module.factory, nullptr);
+    TestHost host;
+
+    for (double rate : {44100.0, 48000.0, 96000.0})
+    {
+        SCOPED_TRACE (rate);
+        Instance instance (module, host);
+        ASSERT_TRUE (instance.initialised);
+        const auto infos = instance.parameterInfos();
+        const uint32_t block = 512;
+        ASSERT_TRUE (instance.activate (rate, block));
+        ASSERT_TRUE (instance.plugin->start_processing (instance.plugin));
+
+        float peak = 0.0f;
+        const int blocks = (int)(0.3 * rate) / (int)block + 1;
+        for (int b = 0; b < blocks; ++b)
+        {
+            InputEvents events;
+            if (b == 0)
+            {
+                events.note (CLAP_EVENT_NOTE_ON, 10, 60, 100.0 / 127.0);
+                events.midi (20, 0xb0, 64, 127); // sustain
+                events.midi (30, 0xe0, 0, 80);   // pitch bend
+                events.midi (40, 0xb0, 1, 30);   // mod wheel
+            }
+            if (b == 2 && !infos.empty())
+                events.parameter (100, infos.front().id, valueAwayFromDefault (infos.front()));
+            if (b == blocks - 1)
+            {
+                events.midi (0, 0xb0, 64, 0);
+                events.note (CLAP_EVENT_NOTE_OFF, 1, 60, 0.0);
+            }
+            const auto transport = playingTransport (128.0, b * (double)block / rate * 128.0 / 60.0);
+            ASSERT_EQ (instance.process (block, &events, &transport), CLAP_PROCESS_CONTINUE);
+            ASSERT_TRUE (instance.outputFinite (block));
+            peak = std::max (peak, instance.peak (block));
+        }
+        if (!infos.empty())
+        {
+            EXPECT_NEAR (instance.value (infos.front().id), valueAwayFromDefault (infos.front()),
+                         1e-3 * (1.0 + std::abs (infos.front().max_value - infos.front().min_value)));
+        }
+
+        // Silence is right only while the processor itself is silent for the same note.
+        if (referencePeakForOneNote (rate, (int)block) > 1.0e-4f)
+        {
+            EXPECT_GT (peak, 1.0e-4f);
+        }
+
+        instance.plugin->stop_processing (instance.plugin);
+        instance.plugin->deactivate (instance.plugin);
+    }
+}
+
+TEST (ClapHost, StateSurvivesARoundTrip)
+{
+    ClapModule module;
+    ASSERT_NE (module.factory, nullptr);
+    TestHost host;
+
+    std::vector<char> saved;
+    std::vector<std::pair<clap_id, double>> values;
+    {
+        Instance first (module, host);
+        ASSERT_TRUE (first.initialised);
+        ASSERT_NE (first.state, nullptr);
+        ASSERT_TRUE (first.activate (44100.0, 128));
+        ASSERT_TRUE (first.plugin->start_processing (first.plugin));
+        InputEvents changes;
+        for (const auto& info : first.parameterInfos())
+            changes.parameter (0, info.id, valueAwayFromDefault (info));
+        ASSERT_EQ (first.process (128, &changes), CLAP_PROCESS_CONTINUE);
+        first.plugin->stop_processing (first.plugin);
+        first.plugin->deactivate (first.plugin);
+
+        for (const auto& info : first.parameterInfos())
+            values.emplace_back (info.id, first.value (info.id));
+        saved = first.save();
+    }
+
+    Instance second (module, host);
+    ASSERT_TRUE (second.initialised);
+    const auto rescansBefore = host.rescans;
+    ASSERT_TRUE (second.load (saved));
+    EXPECT_GT (host.rescans, rescansBefore);
+    for (const auto& [id, value] : values)
+        EXPECT_DOUBLE_EQ (second.value (id), value);
+    EXPECT_EQ (second.save(), saved);
+    EXPECT_TRUE (second.out.types.empty());
+}
+
+TEST (ClapHost, WrongOrderAndBadInputAreRefusedOrIgnored)
+{
+    ClapModule module;
+    ASSERT_NE (module.factory, nullptr);
+    TestHost host;
+
+    // Destroyed without init, and destroyed while processing.
+    {
+        auto* plugin = module.factory->create_plugin (module.factory, &host.host, "com.Velmora.NACRE");
+        ASSERT_NE (plugin, nullptr);
+        plugin->destroy (plugin);
+    }
+
+    Instance instance (module, host);
+    ASSERT_TRUE (instance.initialised);
+    auto* plugin = instance.plugin;
+    EXPECT_FALSE (plugin->init (plugin));
+
+    // Before activation nothing processes.
+    instance.channels[0].assign (64, 0.0f);
+    instance.channels[1].assign (64, 0.0f);
+    EXPECT_EQ (instance.process (64), CLAP_PROCESS_ERROR);
+    EXPECT_FALSE (plugin->start_processing (plugin));
+    plugin->stop_processing (plugin);
+    plugin->deactivate (plugin);
+    plugin->reset (plugin);
+
+    EXPECT_FALSE (plugin->activate (plugin, 0.0, 1, 256));
+    EXPECT_FALSE (plugin->activate (plugin, std::nan (""), 1, 256));
+    EXPECT_FALSE (plugin->activate (plugin, 48000.0, 1, 0));
+
+    // Main-thread calls from another thread are refused.
+    bool activatedElsewhere = true;
+    std::thread ([&] { activatedElsewhere = plugin->activate (plugin, 48000.0, 1, 256); }).join();
+    EXPECT_FALSE (activatedElsewhere);
+
+    ASSERT_TRUE (instance.activate (48000.0, 256));
+    EXPECT_FALSE (plugin->activate (plugin, 48000.0, 1, 256));
+    EXPECT_EQ (instance.process (64), CLAP_PROCESS_ERROR) << "process before start_processing";
+    ASSERT_TRUE (plugin->start_processing (plugin));
+    EXPECT_EQ (plugin->process (plugin, nullptr), CLAP_PROCESS_ERROR);
+
+    InputEvents bad;
+    bad.note (CLAP_EVENT_NOTE_ON, 0, 60, 0.5, 0, 7);     // unknown port
+    bad.note (CLAP_EVENT_NOTE_ON, 1, 300, 0.5);          // key out of range
+    bad.note (CLAP_EVENT_NOTE_ON, 2, -1, 0.5);           // wildcard key on a note-on
+    bad.note (CLAP_EVENT_NOTE_ON, 3, 60, 0.5, 99);       // channel out of range
+    bad.note (CLAP_EVENT_NOTE_ON, 4, 61, std::nan ("")); // velocity not a number
+    bad.note (CLAP_EVENT_NOTE_ON, 5, 62, 7.0);           // velocity above 1
+    bad.note (CLAP_EVENT_NOTE_OFF, 6, -1, 0.0, -1);      // every key on every channel
+    bad.note (CLAP_EVENT_NOTE_CHOKE, 7, -1, 0.0, 3);
+    bad.parameter (8, 0xdeadbeef, 0.5); // unknown parameter
+    bad.parameter (9, CLAP_INVALID_ID, std::nan (""));
+    bad.midi (10, 0x90, 200, 100);                  // data byte out of range
+    bad.midi (11, 0x40, 1, 1);                      // running status
+    bad.midi (12, 0xf0, 1, 2);                      // sysex fragment
+    bad.midi (13, 0x90, 60, 100, 9);                // unknown port
+    bad.note (CLAP_EVENT_NOTE_ON, 100000, 64, 0.5); // beyond the block
+    clap_event_header_t truncated{8, 14, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_NOTE_ON, 0};
+    bad.add (truncated);
+    clap_event_note_t foreign{};
+    foreign.header = {sizeof (foreign), 15, 77, CLAP_EVENT_NOTE_ON, 0};
+    foreign.key = 60;
+    bad.add (foreign);
+    EXPECT_EQ (instance.process (64, &bad), CLAP_PROCESS_CONTINUE);
+    EXPECT_TRUE (instance.outputFinite (64));
+
+    // Odd but legal process calls: no events, no outputs, zero frames, more frames than announced.
+    clap_process_t bare{};
+    bare.frames_count = 32;
+    EXPECT_EQ (plugin->process (plugin, &bare), CLAP_PROCESS_CONTINUE);
+    EXPECT_EQ (instance.process (0), CLAP_PROCESS_CONTINUE);
+    EXPECT_EQ (instance.process (1000, &bad), CLAP_PROCESS_CONTINUE);
+    EXPECT_TRUE (instance.outputFinite (1000));
+
+    // Transport with nonsense values.
+    auto transport = playingTransport (std::nan (""), -4.0);
+    transport.tsig_denom = 0;
+    EXPECT_EQ (instance.process (64, nullptr, &transport), CLAP_PROCESS_CONTINUE);
+    EXPECT_TRUE (instance.outputFinite (64));
+
+    // Parameter queries with bad ids and null pointers.
+    double value = 0.0;
+    char text[32];
+    EXPECT_FALSE (instance.params->get_value (plugin, 0xdeadbeef, &value));
+    EXPECT_FALSE (instance.params->value_to_text (plugin, 0xdeadbeef, 0.5, text, sizeof (text)));
+    EXPECT_FALSE (instance.params->text_to_value (plugin, 0xdeadbeef, "1", &value));
+    clap_param_info_t info{};
+    EXPECT_FALSE (instance.params->get_info (plugin, 100000, &info));
+    EXPECT_FALSE (instance.params->get_info (plugin, 0, nullptr));
+    instance.params->flush (plugin, nullptr, nullptr);
+
+    // Broken state streams: an erroring reader, garbage bytes, null streams.
+    EXPECT_FALSE (instance.state->save (plugin, nullptr));
+    EXPECT_FALSE (instance.state->load (plugin, nullptr));
+    clap_istream_t failing{nullptr, [] (const clap_istream_t*, void*, uint64_t) -> int64_t { return -1; }};
+    EXPECT_FALSE (instance.state->load (plugin, &failing));
+    std::vector<char> garbage (3000);
+    for (size_t i = 0; i < garbage.size(); ++i)
+        garbage[i] = (char)(i * 7919 % 251);
+    instance.load (garbage);
+    EXPECT_EQ (instance.process (64), CLAP_PROCESS_CONTINUE);
+    EXPECT_TRUE (instance.outputFinite (64));
+    // The plug-in is destroyed while still active and processing.
+}
+
+TEST (ClapHost, TwoInstancesAndAReloadedModule)
+{
+    TestHost host;
+    for (int load = 0; load < 2; ++load)
+    {
+        ClapModule module;
+        ASSERT_NE (module.factory, nullptr);
+        auto first = std::make_unique<Instance> (module, host);
+        auto second = std::make_unique<Instance> (module, host);
+        ASSERT_TRUE (first->initialised);
+        ASSERT_TRUE (second->initialised);
+        ASSERT_TRUE (first->activate (44100.0, 256));
+        ASSERT_TRUE (second->activate (96000.0, 256));
+        ASSERT_TRUE (first->plugin->start_processing (first->plugin));
+        ASSERT_TRUE (second->plugin->start_processing (second->plugin));
+        EXPECT_EQ (first->process (256), CLAP_PROCESS_CONTINUE);
+        EXPECT_EQ (second->process (256), CLAP_PROCESS_CONTINUE);
+
+        first.reset();
+        InputEvents notes;
+        notes.note (CLAP_EVENT_NOTE_ON, 0, 48);
+        EXPECT_EQ (second->process (256, &notes), CLAP_PROCESS_CONTINUE);
+        EXPECT_TRUE (second->outputFinite (256));
+        second.reset();
+    }
+}
