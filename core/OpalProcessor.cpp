@@ -46,45 +46,6 @@ bool OpalProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
     return inputAcceptable && (outputs == 1 || outputs == 2);
 }
 
-void OpalProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
-{
-    currentSampleRate = sampleRate;
-    maximumBlockSize = samplesPerBlock < 1 ? 256 : samplesPerBlock;
-    runningStandalone = wrapperType == juce::AudioProcessor::wrapperType_Standalone;
-    internalBuffer.setSize (2, maximumBlockSize);
-    parametersDirty.store (false);
-
-    chorus.prepare (maximumBlockSize, 2, sampleRate);
-    echo.prepare (sampleRate);
-    phaser.prepare (sampleRate);
-    spring.prepare (sampleRate, maximumBlockSize);
-    engine.prepare ((float) sampleRate);
-    reset();
-}
-
-void OpalProcessor::releaseResources()
-{
-    engine.allNotesOff (true);
-}
-
-void OpalProcessor::reset()
-{
-    chorus.reset();
-    echo.clear();
-    phaser.reset();
-}
-
-void OpalProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
-{
-    juce::ScopedNoDenormals noDenormals;
-    buffer.clear();
-}
-
-void OpalProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
-{
-    buffer.clear();
-}
-
 juce::AudioProcessorEditor* OpalProcessor::createEditor()
 {
     return new OpalEditor (*this);

@@ -13,7 +13,6 @@
 #include "strata/services/PluginNotifications.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
-
 #include <memory>
 
 // The product's processor: one per plug-in instance, made by createPluginFilter.
@@ -37,6 +36,11 @@ public:
     juce::AudioProcessorEditor* createEditor() override;
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
+
+    // Renders one block of at most maximumBlockSize samples into a two-channel buffer.
+    void render (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, int numSamples);
+    // Pushes every value that the parameter listener does not push at once.
+    void updateEngineParameters();
 
     bool loadColourSchemes (bool readCurrent);
     void loadGlobalSettings();
@@ -140,7 +144,7 @@ public:
     int backgroundNoise = 1;
     bool lfoTriggerMomentary = false;
     bool velocityToVcfEnvelope = false;
-    bool savedModuleEnables[4] { false, false, false, false };
+    bool savedModuleEnables[4]{false, false, false, false};
     int envelopePage = 0;
 
     VoiceEngine engine;
@@ -152,8 +156,8 @@ public:
     EchoEffect echo;
     SpringReverbEffect spring;
     PhaserEffect phaser;
-    int moduleOrderAudio[4] { 0, 1, 2, 3 };
-    int moduleOrder[4] { 0, 1, 2, 3 };
+    int moduleOrderAudio[4]{0, 1, 2, 3};
+    int moduleOrder[4]{0, 1, 2, 3};
     MidiLearnMap midiLearn;
     strata::PluginNotifications notifications;
     std::unique_ptr<strata::StrataLookAndFeel> lookAndFeel;
@@ -163,6 +167,46 @@ public:
 private:
     void createParameters();
 
+    // Writes the MIDI-learn map file on the message thread when the audio thread has asked for it.
+    class MidiLearnFileWriter : private juce::Timer
+    {
+    public:
+        explicit MidiLearnFileWriter (MidiLearnMap& mapToWrite) : map (mapToWrite) { startTimer (250); }
+        ~MidiLearnFileWriter() override
+        {
+            stopTimer();
+            flush();
+        }
+
+        void requestWrite() noexcept { pending.store (true); }
+        bool isWritePending() const noexcept { return pending.load(); }
+        void flush();
+
+    private:
+        void timerCallback() override;
+
+        MidiLearnMap& map;
+        std::atomic<bool> pending{false};
+    };
+
+    void renderToOutput (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, int start, int length, int outs,
+                         bool readHostPosition);
+    void renderBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, int numSamples, bool readHostPosition);
+    void filterMidiChannel (juce::MidiBuffer& midi);
+    void learnControllers (juce::MidiBuffer& midi);
+    void applyHostPosition();
+    void renderVoices (float* left, float* right, juce::MidiBuffer& midi, int numSamples);
+    void runOutputChain (float* left, float* right, int numSamples);
+    void pushEngineValue (int index, float value) noexcept;
+
+    static constexpr int midiReserveBytes = 32768;
+    juce::MidiBuffer filteredMidi;
+    juce::MidiBuffer chunkMidi;
+
+public:
+    MidiLearnFileWriter midiLearnFileWriter{midiLearn};
+
+private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OpalProcessor)
 };
 

@@ -3,9 +3,8 @@
 #include "strata/dsp/BufferUtils.h"
 #include "strata/services/SettingsStore.h"
 
-#include <juce_audio_processors/juce_audio_processors.h>
-
 #include <atomic>
+#include <juce_audio_processors/juce_audio_processors.h>
 
 // The framework's processor base: fixed host answers, the bypass operation and the state every
 // processor of the framework shares. The most-derived class constructs the virtual JUCE base and
@@ -30,7 +29,13 @@ public:
     void changeProgramName (int, const juce::String&) override {}
     bool hasEditor() const override { return true; }
 
-    virtual void setBypassed (bool shouldBeBypassed) noexcept { bypassed = shouldBeBypassed; }
+    // Switching the bypass on also asks for all notes off, so no note hangs when it ends.
+    virtual void setBypassed (bool shouldBeBypassed) noexcept
+    {
+        if (shouldBeBypassed && !bypassed)
+            allNotesOffRequested = true;
+        bypassed = shouldBeBypassed;
+    }
 
     bool bypassed = false;
     juce::String currentPresetPath;
@@ -38,14 +43,15 @@ public:
     float brightness = 0.0f;
     float contrast = 0.0f;
     int midiChannel = -1;
-    bool allNotesOffRequested = false;
+    // Raised by the editor, taken by the audio thread.
+    std::atomic<bool> allNotesOffRequested{false};
     bool runningStandalone = false;
     juce::StringArray lockedParameterNames;
     juce::String parameterLockText;
     double currentSampleRate = 44100.0;
     int maximumBlockSize = 256;
     juce::AudioBuffer<float> internalBuffer;
-    std::atomic<bool> parametersDirty { false };
+    std::atomic<bool> parametersDirty{false};
     bool softClip = true;
     int editorPollInterval = 55;
     bool leftHandedMouse = false;

@@ -1,11 +1,10 @@
 #pragma once
 
+#include "engine/EchoEffect.h"
+#include "engine/PhaserEffect.h"
 #include "strata/dsp/LinearRamp.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
-
-#include "engine/EchoEffect.h"
-#include "engine/PhaserEffect.h"
 
 // Stand-in for the spring-reverb module: holds the buffers the audio path needs and passes its
 // input through unchanged.
@@ -19,7 +18,16 @@ public:
         sampleRate = newSampleRate;
         blockSize = newBlockSize;
     }
-    void process (float*, float*, int) noexcept {}
+    void setPreDelay (float value) noexcept { preDelay = value; }
+    void setTone (float value) noexcept { tone = value; }
+    void reset() noexcept {}
+
+    template <typename MixParameter, typename EnableParameter>
+    void process (float*, float*, int, MixParameter*, EnableParameter*) noexcept
+    {
+    }
+
+    float preDelay = 0.0f, tone = 0.5f;
 
     double sampleRate = 44100.0;
     double blockSize = 512.0;

@@ -2,9 +2,8 @@
 
 #include "strata/services/SettingsStore.h"
 
-#include <juce_audio_processors/juce_audio_processors.h>
-
 #include <atomic>
+#include <juce_audio_processors/juce_audio_processors.h>
 #include <vector>
 
 // The processor's MIDI-learn map: a controller per parameter and a parameter per controller.
@@ -17,6 +16,8 @@ public:
     void resetParameterCount (int count);
     void setParameterOfController (int controller, int parameterIndex) noexcept;
     void load();
+    // Rewrites the map file from the tables; a write failure leaves the tables as they are.
+    void save();
 
     juce::AudioProcessor* processor = nullptr;
     strata::SettingsStore store;

@@ -19,3 +19,22 @@ bool allFinite (const juce::AudioBuffer<float>& buffer);
 float peakLevel (const juce::AudioBuffer<float>& buffer);
 
 } // namespace nacre::test
+
+namespace nacre::test
+{
+
+// Counts heap allocations (operator new and the malloc family) made by the calling thread while
+// an instance lives. Other threads are not counted.
+class ScopedAllocationCounter
+{
+public:
+    ScopedAllocationCounter();
+    ~ScopedAllocationCounter();
+
+    long count() const noexcept;
+
+private:
+    long start = 0;
+};
+
+} // namespace nacre::test

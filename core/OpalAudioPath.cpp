@@ -1,0 +1,416 @@
+// The processor's side of the host's audio callback: preparation, the per-block road from MIDI and
+// parameters to the engine, and the output chain.
+#include "core/OpalProcessor.h"
+
+#include <cmath>
+
+namespace
+{
+constexpr double fallbackTempo = 120.0;
+
+// Tempi outside this range are treated as a host that gives none.
+bool isUsableTempo (double bpm) noexcept
+{
+    return std::isfinite (bpm) && bpm >= 1.0 && bpm <= 1000.0;
+}
+
+bool isController (const uint8_t* data, int size) noexcept
+{
+    return size >= 3 && (data[0] & 0xf0) == 0xb0;
+}
+} // namespace
+
+void OpalProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
+{
+    if (std::isfinite (sampleRate) && sampleRate > 0.0)
+        currentSampleRate = sampleRate;
+
+    maximumBlockSize = maximumExpectedSamplesPerBlock < 1 ? 256 : maximumExpectedSamplesPerBlock;
+    const double rate = currentSampleRate;
+    internalBuffer.setSize (2, maximumBlockSize, false, false, true);
+
+    // Room for the events that the all-notes-off request, the keyboard and chunking add per block.
+    filteredMidi.ensureSize (midiReserveBytes);
+    chunkMidi.ensureSize (midiReserveBytes);
+
+    for (auto* parameter : getParameters())
+    {
+        if (auto* f = dynamic_cast<strata::StrataParameterFloat*> (parameter))
+            f->resetRamp (rate);
+        else if (auto* b = dynamic_cast<strata::StrataParameterBool*> (parameter))
+            b->resetRamp (rate);
+    }
+
+    chorus.prepare (maximumBlockSize, 2, rate);
+    chorus.setBlockOption (false);
+    chorus.setStageCount (256);
+    chorus.setPhaseOffset (1.0f);
+    chorus.setDepth (0.5f);
+    chorus.setToneCutoff (0.5 * rate > 6020.0 ? 6020.0f : (float)(0.5 * rate - 1.0));
+
+    drive.prepare (rate);
+    echo.prepare (rate);
+    phaser.prepare (rate);
+    spring.prepare (rate, maximumBlockSize);
+
+    engine.prepare ((float)rate);
+    engine.allNotesOff (true);
+
+    chorusGainRamp.reset (rate, (double)0.01f);
+
+    runningStandalone = wrapperType == juce::AudioProcessor::wrapperType_Standalone ||
+                        juce::JUCEApplicationBase::createInstance != nullptr;
+
+    updateEngineParameters();
+    reset();
+
+    parametersDirty.store (false);
+    std::atomic_thread_fence (std::memory_order_seq_cst);
+}
+
+void OpalProcessor::releaseResources()
+{
+    engine.allNotesOff (true);
+}
+
+void OpalProcessor::reset()
+{
+    phaser.reset();
+    drive.reset();
+    echo.clear();
+    spring.reset();
+    chorus.reset();
+}
+
+void OpalProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    juce::ScopedNoDenormals noDenormals;
+    const int n = buffer.getNumSamples();
+    const int outs = getTotalNumOutputChannels();
+
+    if (parametersDirty.exchange (false))
+        updateEngineParameters();
+
+    if (bypassed || (outs != 1 && outs != 2) || buffer.getNumChannels() < outs)
+    {
+        // Whatever the host left in its buffer must not reach the output.
+        buffer.clear();
+        midi.clear();
+        return;
+    }
+
+    if (n <= maximumBlockSize)
+    {
+        renderToOutput (buffer, midi, 0, n, outs, true);
+    }
+    else
+    {
+        // A block beyond the prepared size is rendered in pieces that fit every prepared buffer.
+        bool first = true;
+        for (int start = 0; start < n; start += maximumBlockSize)
+        {
+            const int length = juce::jmin (maximumBlockSize, n - start);
+            chunkMidi.clear();
+            for (const auto metadata : midi)
+                if (metadata.samplePosition >= start && metadata.samplePosition < start + length)
+                    chunkMidi.addEvent (metadata.data, metadata.numBytes, metadata.samplePosition - start);
+            renderToOutput (buffer, chunkMidi, start, length, outs, first);
+            first = false;
+        }
+    }
+
+    midi.clear();
+}
+
+void OpalProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    buffer.clear();
+    // Note-offs the host swallows while it bypasses us would leave notes hanging afterwards.
+    allNotesOffRequested = true;
+}
+
+void OpalProcessor::renderToOutput (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, int start, int length,
+                                    int outs, bool readHostPosition)
+{
+    if (outs == 2)
+    {
+        juce::AudioBuffer<float> view (buffer.getArrayOfWritePointers(), 2, start, length);
+        renderBlock (view, midi, length, readHostPosition);
+    }
+    else
+    {
+        internalBuffer.clear();
+        renderBlock (internalBuffer, midi, length, readHostPosition);
+        juce::AudioBuffer<float> view (buffer.getArrayOfWritePointers(), 1, start, length);
+        bufferUtils.copyFirstChannel (view, internalBuffer, length);
+    }
+}
+
+void OpalProcessor::render (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, int numSamples)
+{
+    renderBlock (buffer, midi, numSamples, true);
+}
+
+void OpalProcessor::renderBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, int numSamples,
+                                 bool readHostPosition)
+{
+    juce::ScopedNoDenormals noDenormals;
+    float* left = buffer.getWritePointer (0);
+    float* right = buffer.getNumChannels() > 1 ? buffer.getWritePointer (1) : nullptr;
+
+    if (runningStandalone)
+        filterMidiChannel (midi);
+
+    if (!midi.isEmpty())
+        learnControllers (midi);
+
+    if (parametersDirty.exchange (false))
+        updateEngineParameters();
+
+    if (readHostPosition)
+        applyHostPosition();
+
+    if (bypassed)
+    {
+        juce::FloatVectorOperations::clear (left, numSamples);
+        if (right != nullptr)
+            juce::FloatVectorOperations::clear (right, numSamples);
+        midi.clear();
+        return;
+    }
+
+    // A request made during an empty block waits for a block that can deliver it.
+    if (numSamples > 0 && allNotesOffRequested.exchange (false))
+        for (int channel = 1; channel <= 16; ++channel)
+            midi.addEvent (juce::MidiMessage::controllerEvent (channel, 123, 0), 0);
+
+    keyboardState.processNextMidiBuffer (midi, 0, numSamples, true);
+
+    renderVoices (left, right, midi, numSamples);
+
+    if (right != nullptr)
+        runOutputChain (left, right, numSamples);
+
+    midi.clear();
+}
+
+void OpalProcessor::filterMidiChannel (juce::MidiBuffer& midi)
+{
+    filteredMidi.clear();
+    for (const auto metadata : midi)
+    {
+        const auto* data = metadata.data;
+        const int size = metadata.numBytes;
+        if (size < 1)
+            continue;
+
+        const int status = data[0];
+        const int channel = status >= 0x80 && status < 0xf0 ? (status & 0x0f) + 1 : 0;
+        if (midiChannel != -1 && channel != midiChannel)
+            continue;
+
+        const int kind = status & 0xf0;
+        if ((kind == 0x90 || kind == 0x80) && status < 0xf0 && (size < 2 || data[1] > 127))
+            continue;
+
+        filteredMidi.addEvent (data, size, metadata.samplePosition);
+    }
+    midi.swapWith (filteredMidi);
+}
+
+void OpalProcessor::learnControllers (juce::MidiBuffer& midi)
+{
+    auto& map = midiLearn;
+    const auto& parameters = getParameters();
+    const int numParameters = parameters.size();
+
+    for (const auto metadata : midi)
+    {
+        if (!isController (metadata.data, metadata.numBytes))
+            continue;
+
+        const int cc = metadata.data[1];
+        const int v = metadata.data[2];
+
+        const int p = map.parameterInLearn;
+        if (p >= 0)
+        {
+            if (p < (int)map.controllerOfParameter.size())
+            {
+                const int old = map.controllerOfParameter[(size_t)p];
+                if (old >= 0 && old <= 127)
+                    map.setParameterOfController (old, -1);
+
+                if (cc > 127)
+                {
+                    map.controllerOfParameter[(size_t)p] = -1;
+                }
+                else
+                {
+                    const int q = map.parameterOfController[cc];
+                    if (q >= 0 && q < (int)map.controllerOfParameter.size())
+                        map.controllerOfParameter[(size_t)q] = -1;
+                    map.controllerOfParameter[(size_t)p] = cc;
+                    map.setParameterOfController (cc, p);
+                }
+                map.changed = true;
+                // The file is written on the message thread; the audio thread only asks for it.
+                midiLearnFileWriter.requestWrite();
+            }
+            map.parameterInLearn = -1;
+            std::atomic_thread_fence (std::memory_order_seq_cst);
+        }
+
+        if (cc >= 0 && cc <= 127)
+        {
+            const int t = map.parameterOfController[cc];
+            if (t >= 0 && t < numParameters && parameters[t] != nullptr)
+                parameters[t]->setValueNotifyingHost (juce::jlimit (0.0f, 1.0f, (float)v / 127.0f));
+        }
+    }
+}
+
+void OpalProcessor::applyHostPosition()
+{
+    auto* playHead = getPlayHead();
+    if (playHead == nullptr)
+        return;
+
+    const auto position = playHead->getPosition();
+    if (!position.hasValue())
+        return;
+
+    const auto hostBpm = position->getBpm();
+    const double bpm = hostBpm.hasValue() && isUsableTempo (*hostBpm) ? *hostBpm : fallbackTempo;
+    const auto hostPpq = position->getPpqPosition();
+    const double ppq = hostPpq.hasValue() && std::isfinite (*hostPpq) ? *hostPpq : 0.0;
+    const bool playing = position->getIsPlaying();
+
+    if (arpeggiatorEnable != nullptr && arpeggiatorEnable->value.load() >= 0.5f)
+    {
+        double loopStart = 0.0, loopEnd = 0.0;
+        if (position->getIsLooping())
+            if (const auto loop = position->getLoopPoints())
+                if (std::isfinite (loop->ppqStart) && std::isfinite (loop->ppqEnd))
+                {
+                    loopStart = loop->ppqStart;
+                    loopEnd = loop->ppqEnd;
+                }
+        engine.arpeggiator.setHostPosition (loopStart, loopEnd);
+        engine.arpeggiator.setHostTempo (playing, ppq, bpm);
+    }
+
+    if (lfoSync != nullptr && lfoSync->value.load() >= 0.5f)
+        engine.lfo.syncToHost (playing, ppq, bpm);
+
+    echo.setTempo (bpm);
+}
+
+void OpalProcessor::renderVoices (float* left, float* right, juce::MidiBuffer& midi, int numSamples)
+{
+    auto event = midi.cbegin();
+    const auto end = midi.cend();
+    int position = 0;
+    int remaining = numSamples;
+
+    while (remaining > 0)
+    {
+        int chunk = remaining;
+
+        while (event != end && (*event).samplePosition <= position)
+        {
+            const auto metadata = *event;
+            // The engine reads a status byte and two data bytes; short messages are padded.
+            uint8_t message[3] = {0, 0, 0};
+            for (int i = 0; i < juce::jmin (3, metadata.numBytes); ++i)
+                message[i] = metadata.data[i];
+            if (metadata.numBytes > 0)
+                engine.handleMidi (message, true);
+            ++event;
+        }
+
+        if (event != end)
+            chunk = juce::jmin ((*event).samplePosition - position, remaining);
+
+        if (right != nullptr)
+            engine.renderStereo (left + position, right + position, chunk);
+        else
+            engine.renderMono (left + position, chunk);
+
+        position += chunk;
+        remaining -= chunk;
+    }
+}
+
+void OpalProcessor::runOutputChain (float* left, float* right, int numSamples)
+{
+    if (numSamples <= 0)
+        return;
+
+    // The parameters' ramps aim at their values when the audio thread advances them.
+    age->ramp.followValue();
+    volume->ramp.followValue();
+    chorusNoise->ramp.followValue();
+    driveMix->ramp.followValue();
+    driveEnable->ramp.followValue();
+    echoMix->ramp.followValue();
+    echoEnable->ramp.followValue();
+    phaserMix->ramp.followValue();
+    phaserEnable->ramp.followValue();
+    springMix->ramp.followValue();
+    springEnable->ramp.followValue();
+
+    OutputChain::addBackgroundNoise (left, numSamples, backgroundNoise, backgroundNoiseGenerator, age->ramp,
+                                     volume->ramp);
+    juce::FloatVectorOperations::clip (left, left, -2.0f, 2.0f, numSamples);
+    juce::FloatVectorOperations::copy (right, left, numSamples);
+    OutputChain::processChorusStage (left, right, numSamples, chorus, chorusGainRamp, chorusNoise->ramp,
+                                     chorusNoiseGenerator);
+
+    for (int i = 0; i < 4; ++i)
+        moduleOrderAudio[i] = moduleOrder[i];
+
+    for (int position = 0; position < 4; ++position)
+    {
+        switch (moduleOrderAudio[position])
+        {
+        case 0:
+            echo.process (left, right, numSamples, echoMix, echoEnable);
+            break;
+        case 1:
+            drive.process (left, right, numSamples, driveMix->ramp, driveEnable->ramp);
+            break;
+        case 2:
+            phaser.process (left, right, numSamples, phaserMix, phaserEnable);
+            break;
+        case 3:
+            spring.process (left, right, numSamples, springMix, springEnable);
+            break;
+        default:
+            break;
+        }
+    }
+
+    if (softClip)
+        OutputChain::softClip (left, right, numSamples);
+
+    // Last line of defence for the host: a non-finite sample becomes silence.
+    for (int i = 0; i < numSamples; ++i)
+    {
+        if (!std::isfinite (left[i]))
+            left[i] = 0.0f;
+        if (!std::isfinite (right[i]))
+            right[i] = 0.0f;
+    }
+}
+
+void OpalProcessor::MidiLearnFileWriter::timerCallback()
+{
+    if (pending.exchange (false))
+        map.save();
+}
+
+void OpalProcessor::MidiLearnFileWriter::flush()
+{
+    timerCallback();
+}

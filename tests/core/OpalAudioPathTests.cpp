@@ -1,0 +1,463 @@
+#include "core/OpalProcessor.h"
+#include "strata/services/Paths.h"
+#include "support/TestSupport.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace
+{
+class TestPlayHead : public juce::AudioPlayHead
+{
+public:
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        if (!hasPosition)
+            return {};
+        return info;
+    }
+
+    bool hasPosition = true;
+    PositionInfo info;
+};
+
+void setParameter (juce::RangedAudioParameter* parameter, float proportion)
+{
+    parameter->setValueNotifyingHost (proportion);
+}
+
+// Runs one block of the given size with the given MIDI and returns the output.
+juce::AudioBuffer<float> runBlock (OpalProcessor& processor, int numSamples, juce::MidiBuffer midi = {},
+                                   int channels = 2)
+{
+    juce::AudioBuffer<float> buffer (channels, numSamples);
+    buffer.clear();
+    processor.processBlock (buffer, midi);
+    return buffer;
+}
+
+void enableEverything (OpalProcessor& p)
+{
+    for (auto* b : {p.chorusI, p.chorusII, p.driveEnable, p.echoEnable, p.phaserEnable, p.springEnable})
+        setParameter (b, 1.0f);
+    setParameter (p.echoFeedback, 0.9f);
+    setParameter (p.driveAmount, 1.0f);
+}
+
+int parameterIndex (OpalProcessor& processor, juce::AudioProcessorParameter* parameter)
+{
+    return processor.getParameters().indexOf (parameter);
+}
+
+// Deterministic noise for comparing two processors sample by sample.
+void seedNoise (OpalProcessor& p)
+{
+    p.backgroundNoiseGenerator.random.setSeed (11);
+    p.chorusNoiseGenerator.random.setSeed (12);
+}
+} // namespace
+
+TEST (OpalAudioPath, EveryRateAndBlockSizeIsFiniteAndAllocatesNothing)
+{
+    OpalProcessor processor;
+    enableEverything (processor);
+    processor.softClip = true;
+    juce::MidiBuffer midi;
+    midi.ensureSize (4096);
+
+    for (double rate : {44100.0, 48000.0, 88200.0, 96000.0, 192000.0})
+        for (int block : {1, 7, 64, 256, 4096})
+        {
+            processor.prepareToPlay (rate, block);
+            juce::AudioBuffer<float> buffer (2, block);
+            long allocations = 0;
+            const int blocks = juce::jmax (2, 8192 / block);
+            for (int b = 0; b < blocks; ++b)
+            {
+                midi.clear();
+                if (b == 0)
+                    for (int note = 0; note < 8; ++note)
+                        midi.addEvent (juce::MidiMessage::noteOn (1, 48 + note, 1.0f), (note * 13) % block);
+                if (b == 1)
+                    processor.allNotesOffRequested = true;
+                // Garbage in the host's buffer must not survive.
+                for (int c = 0; c < 2; ++c)
+                    juce::FloatVectorOperations::fill (buffer.getWritePointer (c), 1.0e30f, block);
+
+                nacre::test::ScopedAllocationCounter counter;
+                processor.processBlock (buffer, midi);
+                allocations += counter.count();
+                ASSERT_TRUE (nacre::test::allFinite (buffer)) << rate << " Hz, block " << block;
+                ASSERT_LT (nacre::test::peakLevel (buffer), 4.0f) << rate << " Hz, block " << block;
+            }
+            EXPECT_EQ (allocations, 0) << rate << " Hz, block " << block;
+        }
+}
+
+TEST (OpalAudioPath, AllocationCounterSeesAllocations)
+{
+    // Growth of a MIDI buffer reallocates inside JUCE; a string's text is made with new.
+    juce::MidiBuffer midi;
+    nacre::test::ScopedAllocationCounter counter;
+    for (int i = 0; i < 100; ++i)
+        midi.addEvent (juce::MidiMessage::noteOn (1, 60, 1.0f), i);
+    const long afterMidi = counter.count();
+    juce::String text = juce::String (12345) + "abcdefghijklmnopqrstuvwxyz";
+    EXPECT_GE (afterMidi, 1);
+    EXPECT_GT (counter.count(), afterMidi);
+    EXPECT_FALSE (text.isEmpty());
+}
+
+TEST (OpalAudioPath, MonoOutputIsTheLeftChannelOfTheStereoRender)
+{
+    OpalProcessor stereo, mono;
+    juce::AudioProcessor::BusesLayout layout;
+    layout.outputBuses.add (juce::AudioChannelSet::mono());
+    ASSERT_TRUE (mono.setBusesLayout (layout));
+    ASSERT_EQ (mono.getTotalNumOutputChannels(), 1);
+
+    for (auto* p : {&stereo, &mono})
+    {
+        p->backgroundNoise = 6;
+        setParameter (p->chorusI, 1.0f);
+        setParameter (p->driveEnable, 1.0f);
+        p->prepareToPlay (48000.0, 512);
+        seedNoise (*p);
+    }
+
+    for (int block = 0; block < 4; ++block)
+    {
+        auto s = runBlock (stereo, 512);
+        auto m = runBlock (mono, 512, {}, 1);
+        EXPECT_GT (nacre::test::peakLevel (s), 0.0f);
+        for (int i = 0; i < 512; ++i)
+            ASSERT_EQ (m.getSample (0, i), s.getSample (0, i)) << "sample " << i;
+    }
+}
+
+TEST (OpalAudioPath, HostBlocksBeyondThePreparedSizeAreRenderedInPieces)
+{
+    OpalProcessor whole, pieces;
+    for (auto* p : {&whole, &pieces})
+    {
+        p->backgroundNoise = 3;
+        setParameter (p->driveEnable, 1.0f);
+        setParameter (p->chorusII, 1.0f);
+    }
+    whole.prepareToPlay (44100.0, 4096);
+    pieces.prepareToPlay (44100.0, 256);
+    seedNoise (whole);
+    seedNoise (pieces);
+
+    auto a = runBlock (whole, 4096);
+    auto b = runBlock (pieces, 4096);
+    EXPECT_GT (nacre::test::peakLevel (a), 0.0f);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < 4096; ++i)
+            ASSERT_EQ (a.getSample (c, i), b.getSample (c, i)) << "channel " << c << " sample " << i;
+}
+
+TEST (OpalAudioPath, BypassGivesExactSilenceAndReleasesNotes)
+{
+    OpalProcessor processor;
+    processor.backgroundNoise = 6;
+    processor.prepareToPlay (48000.0, 256);
+    EXPECT_GT (nacre::test::peakLevel (runBlock (processor, 256)), 0.0f);
+
+    setParameter (processor.bypass, 0.0f);
+    juce::AudioBuffer<float> buffer (2, 256);
+    for (int c = 0; c < 2; ++c)
+        juce::FloatVectorOperations::fill (buffer.getWritePointer (c), 0.7f, 256);
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, 60, 1.0f), 3);
+    processor.processBlock (buffer, midi);
+    EXPECT_TRUE (processor.bypassed);
+    EXPECT_EQ (nacre::test::peakLevel (buffer), 0.0f);
+    EXPECT_TRUE (midi.isEmpty());
+    EXPECT_TRUE (processor.allNotesOffRequested) << "switching the bypass on asks for all notes off";
+
+    // Held keys are released by the all-notes-off controllers of the first block after the bypass.
+    processor.keyboardState.noteOn (1, 64, 1.0f);
+    setParameter (processor.bypass, 1.0f);
+    runBlock (processor, 256);
+    EXPECT_FALSE (processor.bypassed);
+    EXPECT_FALSE (processor.allNotesOffRequested);
+    EXPECT_FALSE (processor.keyboardState.isNoteOn (1, 64));
+
+    // The host's own bypass clears the buffer and also asks for all notes off.
+    for (int c = 0; c < 2; ++c)
+        juce::FloatVectorOperations::fill (buffer.getWritePointer (c), 0.7f, 256);
+    processor.processBlockBypassed (buffer, midi);
+    EXPECT_EQ (nacre::test::peakLevel (buffer), 0.0f);
+    EXPECT_TRUE (processor.allNotesOffRequested);
+}
+
+TEST (OpalAudioPath, AllNotesOffRequestBecomesControllersOnEveryChannelAndWaitsForANonEmptyBlock)
+{
+    OpalProcessor processor;
+    processor.prepareToPlay (44100.0, 128);
+    for (int channel = 1; channel <= 16; ++channel)
+        processor.keyboardState.noteOn (channel, 40 + channel, 1.0f);
+    runBlock (processor, 128);
+    for (int channel = 1; channel <= 16; ++channel)
+        EXPECT_TRUE (processor.keyboardState.isNoteOn (channel, 40 + channel));
+
+    processor.allNotesOffRequested = true;
+    runBlock (processor, 0);
+    EXPECT_TRUE (processor.allNotesOffRequested);
+    runBlock (processor, 128);
+    EXPECT_FALSE (processor.allNotesOffRequested);
+    for (int channel = 1; channel <= 16; ++channel)
+        EXPECT_FALSE (processor.keyboardState.isNoteOn (channel, 40 + channel)) << channel;
+}
+
+TEST (OpalAudioPath, StandaloneChannelFilter)
+{
+    OpalProcessor processor;
+    processor.prepareToPlay (44100.0, 128);
+    processor.midiChannel = 3;
+
+    auto play = [&] (int channel, int note)
+    {
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::noteOn (channel, note, 1.0f), 5);
+        runBlock (processor, 128, midi);
+        return processor.keyboardState.isNoteOn (channel, note);
+    };
+
+    processor.runningStandalone = false;
+    EXPECT_TRUE (play (4, 60)) << "plug-in modules pass every channel";
+
+    processor.runningStandalone = true;
+    EXPECT_TRUE (play (3, 61));
+    EXPECT_FALSE (play (4, 62));
+
+    processor.midiChannel = -1;
+    EXPECT_TRUE (play (9, 63));
+}
+
+TEST (OpalAudioPath, ModuleOrderChangesTakeEffectAtTheNextBlock)
+{
+    OpalProcessor processor;
+    setParameter (processor.echoEnable, 1.0f);
+    processor.prepareToPlay (48000.0, 64);
+    runBlock (processor, 64);
+
+    struct Case
+    {
+        int order[4];
+        int echoRuns;
+    };
+    const Case cases[] = {
+        {{3, 2, 1, 0}, 1},
+        {{0, 0, 5, 1}, 2},
+        {{1, 2, 3, 3}, 0},
+        {{-1, 7, 2, 0}, 1},
+    };
+    for (const auto& c : cases)
+    {
+        for (int i = 0; i < 4; ++i)
+            processor.moduleOrder[i] = c.order[i];
+        const int before = processor.echo.writeIndex;
+        runBlock (processor, 64);
+        EXPECT_EQ ((processor.echo.writeIndex - before + 384000) % 384000, 64 * c.echoRuns);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ (processor.moduleOrderAudio[i], c.order[i]);
+    }
+}
+
+TEST (OpalAudioPath, HostTempoReachesEchoArpeggiatorAndLfoOnlyWhenValid)
+{
+    OpalProcessor processor;
+    TestPlayHead playHead;
+    processor.setPlayHead (&playHead);
+    processor.prepareToPlay (48000.0, 64);
+
+    struct Case
+    {
+        juce::Optional<double> bpm;
+        double expected;
+    };
+    const Case cases[] = {
+        {90.0, 90.0},           {{}, 120.0},       {0.0, 120.0},   {-40.0, 120.0},
+        {std::nan (""), 120.0}, {INFINITY, 120.0}, {1.0e9, 120.0}, {140.0, 140.0},
+    };
+
+    setParameter (processor.arpeggiatorEnable, 1.0f);
+    setParameter (processor.lfoSync, 1.0f);
+    playHead.info.setBpm (120.0);
+    runBlock (processor, 64);
+    const auto referenceIncrement = processor.engine.lfo.getSyncedIncrement();
+    for (const auto& c : cases)
+    {
+        playHead.info.setBpm (c.bpm);
+        playHead.info.setPpqPosition (std::nan (""));
+        playHead.info.setIsPlaying (true);
+        runBlock (processor, 64);
+        EXPECT_EQ (processor.echo.getTempo(), c.expected);
+        EXPECT_EQ (processor.engine.arpeggiator.hostBpm, c.expected);
+        // The synced LFO's increment is proportional to the tempo.
+        EXPECT_NEAR ((double)processor.engine.lfo.getSyncedIncrement() / (double)referenceIncrement, c.expected / 120.0,
+                     1e-3);
+        EXPECT_EQ (processor.engine.arpeggiator.hostPosition, 0.0);
+    }
+
+    playHead.info.setIsLooping (true);
+    playHead.info.setLoopPoints (juce::AudioPlayHead::LoopPoints{4.0, 8.0});
+    playHead.info.setPpqPosition (2.5);
+    runBlock (processor, 64);
+    EXPECT_EQ (processor.engine.arpeggiator.loopStart, 4.0);
+    EXPECT_EQ (processor.engine.arpeggiator.loopEnd, 8.0);
+
+    // Switched off, the arpeggiator and the LFO are left alone; the echo still follows.
+    setParameter (processor.arpeggiatorEnable, 0.0f);
+    setParameter (processor.lfoSync, 0.0f);
+    playHead.info.setBpm (100.0);
+    runBlock (processor, 64);
+    EXPECT_EQ (processor.engine.arpeggiator.hostBpm, 140.0);
+    EXPECT_NEAR ((double)processor.engine.lfo.getSyncedIncrement() / (double)referenceIncrement, 140.0 / 120.0, 1e-3);
+    EXPECT_EQ (processor.echo.getTempo(), 100.0);
+
+    playHead.hasPosition = false;
+    playHead.info.setBpm (60.0);
+    runBlock (processor, 64);
+    EXPECT_EQ (processor.echo.getTempo(), 100.0);
+    processor.setPlayHead (nullptr);
+}
+
+TEST (OpalAudioPath, MidiLearnMapsAControllerAndTheFileIsWrittenOffTheAudioThread)
+{
+    OpalProcessor processor;
+    processor.prepareToPlay (48000.0, 128);
+    const int frequency = parameterIndex (processor, processor.vcfFrequency);
+    const int resonance = parameterIndex (processor, processor.vcfResonance);
+    auto& map = processor.midiLearn;
+
+    // Controller 74 first belongs to the resonance, which also owned 20 before.
+    map.parameterInLearn = resonance;
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::controllerEvent (1, 74, 0), 0);
+    runBlock (processor, 128, midi);
+    EXPECT_EQ (map.controllerOfParameter[(size_t)resonance], 74);
+    EXPECT_EQ (processor.vcfResonance->value.load(), 0.0f);
+
+    map.parameterInLearn = frequency;
+    midi.clear();
+    midi.addEvent (juce::MidiMessage::controllerEvent (1, 74, 127), 10);
+    runBlock (processor, 128, midi);
+    EXPECT_EQ (map.parameterInLearn, -1);
+    EXPECT_TRUE (map.changed);
+    EXPECT_EQ (map.parameterOfController[74], frequency);
+    EXPECT_EQ (map.controllerOfParameter[(size_t)frequency], 74);
+    EXPECT_EQ (map.controllerOfParameter[(size_t)resonance], -1);
+    EXPECT_EQ (processor.vcfFrequency->value.load(), 1.0f);
+
+    midi.clear();
+    midi.addEvent (juce::MidiMessage::controllerEvent (1, 74, 64), 0);
+    runBlock (processor, 128, midi);
+    EXPECT_FLOAT_EQ (processor.vcfFrequency->value.load(), 64.0f / 127.0f);
+
+    // The audio thread only asked; the message thread writes.
+    EXPECT_TRUE (processor.midiLearnFileWriter.isWritePending());
+    processor.midiLearnFileWriter.flush();
+    const juce::File file (strata::Paths::getMidiLearnFile (processor.settings));
+    const auto text = file.loadFileAsString();
+    EXPECT_TRUE (text.contains ("\r\n"));
+    auto xml = juce::parseXML (file);
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getTagName(), "NACRE_MidiLearn");
+    EXPECT_EQ (xml->getIntAttribute ("VCFFrequency", -1), 74);
+    EXPECT_FALSE (xml->hasAttribute ("VCFResonance"));
+    file.deleteFile();
+
+    // A learn target outside the parameter list is dropped without touching the tables.
+    map.parameterInLearn = 5000;
+    midi.clear();
+    midi.addEvent (juce::MidiMessage::controllerEvent (1, 20, 10), 0);
+    runBlock (processor, 128, midi);
+    EXPECT_EQ (map.parameterInLearn, -1);
+    EXPECT_EQ (map.parameterOfController[20], -1);
+}
+
+TEST (OpalAudioPath, EmptyBlockStillConsumesTheDirtyFlag)
+{
+    OpalProcessor processor;
+    processor.prepareToPlay (48000.0, 128);
+    setParameter (processor.bypass, 0.0f);
+    EXPECT_TRUE (processor.parametersDirty.load());
+    runBlock (processor, 0);
+    EXPECT_FALSE (processor.parametersDirty.load());
+    EXPECT_TRUE (processor.bypassed);
+}
+
+TEST (OpalAudioPath, PrepareToPlayKeepsAUsableRateAndBlockSize)
+{
+    OpalProcessor processor;
+    processor.prepareToPlay (48000.0, 0);
+    EXPECT_EQ (processor.maximumBlockSize, 256);
+    EXPECT_EQ (processor.currentSampleRate, 48000.0);
+    EXPECT_EQ (processor.chorusGainRamp.length, 479);
+    EXPECT_EQ (processor.volume->ramp.length, 480);
+    EXPECT_FALSE (processor.parametersDirty.load());
+
+    for (double bad : {0.0, -44100.0, std::nan (""), (double)INFINITY})
+    {
+        processor.prepareToPlay (bad, 64);
+        EXPECT_EQ (processor.currentSampleRate, 48000.0);
+        EXPECT_TRUE (nacre::test::allFinite (runBlock (processor, 64)));
+    }
+}
+
+TEST (OpalAudioPath, NoteOnInTheMiddleOfABlockStartsSoundAtItsSample)
+{
+    auto render = [] (int notePosition)
+    {
+        OpalProcessor processor;
+        processor.backgroundNoise = 0;
+        setParameter (processor.chorusNoise, 0.0f);
+        setParameter (processor.monophonic, 0.0f);
+        setParameter (processor.volume, 1.0f);
+        processor.prepareToPlay (48000.0, 512);
+        runBlock (processor, 512);
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::noteOn (1, 69, 1.0f), notePosition);
+        return runBlock (processor, 512, midi);
+    };
+
+    const auto early = render (0);
+    if (nacre::test::peakLevel (early) == 0.0f)
+        GTEST_SKIP() << "the voice engine makes no sound yet";
+
+    const auto late = render (100);
+    for (int i = 0; i < 100; ++i)
+        ASSERT_EQ (late.getSample (0, i), 0.0f) << "sound before the note at sample " << i;
+    EXPECT_GT (late.getMagnitude (0, 100, 412), 0.0f);
+    // The same note, moved by 100 samples, gives the same sound moved by 100 samples.
+    for (int i = 0; i < 300; ++i)
+        EXPECT_NEAR (late.getSample (0, 100 + i), early.getSample (0, i), 1e-5f) << i;
+}
+
+TEST (OpalAudioPath, SoftClipBoundsALoudOutput)
+{
+    OpalProcessor processor;
+    processor.softClip = true;
+    enableEverything (processor);
+    setParameter (processor.monophonic, 0.0f);
+    setParameter (processor.voices, 1.0f);
+    setParameter (processor.volume, 1.0f);
+    setParameter (processor.driveMix, 1.0f);
+    processor.prepareToPlay (48000.0, 256);
+
+    juce::MidiBuffer midi;
+    for (int note = 0; note < 32; ++note)
+        midi.addEvent (juce::MidiMessage::noteOn (1, 36 + note, 1.0f), 0);
+    float peak = 0.0f;
+    for (int block = 0; block < 40; ++block)
+    {
+        auto out = runBlock (processor, 256, midi);
+        midi.clear();
+        peak = juce::jmax (peak, nacre::test::peakLevel (out));
+    }
+    EXPECT_LE (peak, 1.0081f);
+}
