@@ -245,7 +245,7 @@ std::pair<ValueToText, TextToValue> lfoRateTexts (const OpalProcessor& processor
                 const int entry = findSyncName (lfoSyncNames, text);
                 return entry < 0 ? 0.5f : proportionOfStep (23 - entry, 23.0f);
             }
-            const float hz = text.getFloatValue();
+            const float hz = strata::readNumber (text);
             const float fourthPower = (hz - 0.125f) / 23.875f;
             return fourthPower > 0.0f ? limitedToUnit (std::pow (fourthPower, 0.25f)) : 0.0f;
         },
@@ -262,7 +262,7 @@ std::pair<ValueToText, TextToValue> dcoLfoTexts (const OpalProcessor& processor)
         },
         [&processor] (const juce::String& text)
         {
-            const float x = text.getFloatValue();
+            const float x = strata::readNumber (text);
             return limitedToUnit (isMadeAndOn (processor.dcoLfoExtended) ? x / 12.0f : x / 2.0f);
         },
     };
@@ -278,7 +278,7 @@ std::pair<ValueToText, TextToValue> chorusRateTexts()
         },
         [] (const juce::String& text)
         {
-            const float x = text.getFloatValue();
+            const float x = strata::readNumber (text);
             return limitedToUnit (x > 1.0f ? (x - 1.0f) * (1.0f / 6.0f) + 0.5f : (x - 0.1f) * (1.0f / 1.8f));
         },
     };
@@ -308,10 +308,17 @@ std::pair<ValueToText, TextToValue> echoRateTexts (const OpalProcessor& processo
                 return entry < 0 ? 0.5f : (float)entry * 0.05f;
             }
             // A time shown in seconds reads back as seconds; any other number is milliseconds.
-            float milliseconds = text.getFloatValue();
+            float milliseconds = strata::readNumber (text);
             if (text.containsIgnoreCase ("sec"))
                 milliseconds *= 1000.0f;
-            return (milliseconds - 1000.0f) * -0.001001001f;
+            float value = (milliseconds - 1000.0f) * -0.001001001f;
+
+            // The smallest step back that shows the typed whole milliseconds again.
+            const float shown = std::trunc (milliseconds);
+            if (shown >= 0.0f && shown < 1000.0f)
+                for (int step = 0; step < 8 && std::trunc (1000.0f * (1.0f - 0.999f * value)) < shown; ++step)
+                    value = std::nextafter (value, -INFINITY);
+            return value;
         },
     };
 }
@@ -338,7 +345,7 @@ std::pair<ValueToText, TextToValue> arpeggiatorRateTexts (const OpalProcessor& p
                 const int entry = findSyncName (arpeggiatorSyncNames, text);
                 return entry < 0 ? 0.5f : proportionOfStep (23 - entry, 23.0f);
             }
-            const float square = (text.getFloatValue() - 1.0f) / 24.0f;
+            const float square = (strata::readNumber (text) - 1.0f) / 24.0f;
             return square > 0.0f ? limitedToUnit (std::sqrt (square)) : 0.0f;
         },
     };
@@ -348,7 +355,7 @@ std::pair<ValueToText, TextToValue> springPreDelayTexts()
 {
     return {
         [] (float v, float, int) { return wholeNumber (500.0f * v) + " ms"; },
-        [] (const juce::String& text) { return text.getFloatValue() / 500.0f; },
+        [] (const juce::String& text) { return strata::readNumber (text) / 500.0f; },
     };
 }
 
@@ -356,7 +363,7 @@ std::pair<ValueToText, TextToValue> bendDcoTexts()
 {
     return {
         [] (float v, float, int) { return juce::String (12.0f * v, 1) + "st"; },
-        [] (const juce::String& text) { return limitedToUnit (text.getFloatValue() / 12.0f); },
+        [] (const juce::String& text) { return limitedToUnit (strata::readNumber (text) / 12.0f); },
     };
 }
 
@@ -364,7 +371,7 @@ std::pair<ValueToText, TextToValue> modDcoTexts()
 {
     return {
         [] (float v, float, int) { return juce::String ((v - 0.5f) * 24.0f, 1) + "st"; },
-        [] (const juce::String& text) { return limitedToUnit (text.getFloatValue() / 24.0f + 0.5f); },
+        [] (const juce::String& text) { return limitedToUnit (strata::readNumber (text) / 24.0f + 0.5f); },
     };
 }
 
@@ -372,7 +379,7 @@ std::pair<ValueToText, TextToValue> modVcfTexts()
 {
     return {
         [] (float v, float, int) { return juce::String ((v - 0.5f) * 200.0f, 1) + "%"; },
-        [] (const juce::String& text) { return limitedToUnit (text.getFloatValue() / 200.0f + 0.5f); },
+        [] (const juce::String& text) { return limitedToUnit (strata::readNumber (text) / 200.0f + 0.5f); },
     };
 }
 
@@ -386,7 +393,7 @@ std::pair<ValueToText, TextToValue> tuneTexts()
                 return "0 st";
             return (semitones > 0.0f ? "+" : "") + juce::String (semitones, 1) + " st";
         },
-        [] (const juce::String& text) { return limitedToUnit ((text.getFloatValue() + 7.0f) * 0.071428575f); },
+        [] (const juce::String& text) { return limitedToUnit ((strata::readNumber (text) + 7.0f) * 0.071428575f); },
     };
 }
 } // namespace

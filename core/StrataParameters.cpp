@@ -40,7 +40,7 @@ juce::String decibelText (float value, bool zeroIsMinusInfinity)
 
 float decibelValue (const juce::String& text)
 {
-    const float x = text.getFloatValue();
+    const float x = readNumber (text);
     return x > -100.0f ? std::pow (10.0f, 0.05f * x) : 0.0f;
 }
 
@@ -57,7 +57,7 @@ juce::String frequencyText (float value)
 
 float frequencyValue (const juce::String& text)
 {
-    const float x = text.getFloatValue();
+    const float x = readNumber (text);
     return text.containsIgnoreCase ("k") ? x * 1000.0f : x;
 }
 
@@ -72,7 +72,7 @@ juce::String bipolarText (float value)
 
 float bipolarValue (const juce::String& text)
 {
-    const float x = text.getFloatValue();
+    const float x = readNumber (text);
     if (x > 0.0f)
         return x + 0.0001f;
     if (x < 0.0f)
@@ -107,13 +107,28 @@ bool matchesAnyLowerCase (const juce::String& lowerText, const juce::StringArray
 }
 } // namespace
 
+float readNumber (const juce::String& text) noexcept
+{
+    const float number = text.getFloatValue();
+    return std::isnan (number) ? 0.0f : number;
+}
+
 std::pair<StrataParameterFloat::ValueToText, StrataParameterFloat::TextToValue> makeRangeKindTexts (int kind)
 {
     using Text = StrataParameterFloat::ValueToText;
     using Value = StrataParameterFloat::TextToValue;
 
-    const auto percentOfHundred = [] (const juce::String& text) { return text.getFloatValue() / 100.0f; };
-    const auto plainNumber = [] (const juce::String& text) { return text.getFloatValue(); };
+    // A typed whole percentage reads as the smallest value that shows it again (53 / 100 alone shows 52%).
+    const auto percentOfHundred = [] (const juce::String& text)
+    {
+        const float percent = readNumber (text);
+        float value = percent / 100.0f;
+        const float shown = std::trunc (percent);
+        for (int step = 0; step < 4 && std::trunc (100.0f * value) < shown; ++step)
+            value = std::nextafter (value, INFINITY);
+        return value;
+    };
+    const auto plainNumber = [] (const juce::String& text) { return readNumber (text); };
 
     switch (kind)
     {
@@ -133,7 +148,7 @@ std::pair<StrataParameterFloat::ValueToText, StrataParameterFloat::TextToValue> 
                 Value (
                     [] (const juce::String& text)
                     {
-                        const float x = text.getFloatValue();
+                        const float x = readNumber (text);
                         return x != 0.0f ? x / 100.0f * 0.5f + 0.5f : 0.5f;
                     })};
 
@@ -167,7 +182,7 @@ std::pair<StrataParameterFloat::ValueToText, StrataParameterFloat::TextToValue> 
                 Value (
                     [] (const juce::String& text)
                     {
-                        const float x = text.getFloatValue();
+                        const float x = readNumber (text);
                         return text.containsIgnoreCase ("L") ? -x : x;
                     })};
 
@@ -202,7 +217,7 @@ std::pair<StrataParameterFloat::ValueToText, StrataParameterFloat::TextToValue> 
                 auto text = juce::String (v, places);
                 return maximumLength > 0 ? text.substring (0, maximumLength) : text;
             },
-            [] (const juce::String& text) { return text.getFloatValue(); }};
+            [] (const juce::String& text) { return readNumber (text); }};
 }
 
 //==============================================================================

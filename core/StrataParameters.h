@@ -168,6 +168,9 @@ private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StrataParameterBool)
 };
 
+// A text's number the JUCE way (a text that does not begin with a number reads as 0); "nan" reads as 0 too.
+float readNumber (const juce::String& text) noexcept;
+
 // The value-text pair that a float parameter of the given range kind uses.
 std::pair<StrataParameterFloat::ValueToText, StrataParameterFloat::TextToValue> makeRangeKindTexts (int kind);
 

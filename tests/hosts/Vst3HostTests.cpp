@@ -1,5 +1,7 @@
 // A small VST3 host of the project's own: loads the built NACRE.vst3 from the build tree the way
 // a DAW does, without a display.
+#include "core/OpalParameterTable.h"
+#include "core/OpalProcessor.h"
 #include "support/TestSupport.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -29,14 +31,20 @@ std::unique_ptr<juce::AudioPluginInstance> createInstance (double rate, int bloc
     return instance;
 }
 
-// The plug-in's own parameters, without the hidden MIDI-controller parameters of JUCE's VST3 client.
+// The plug-in's own parameters, without the hidden MIDI-controller parameters and the host bypass switch that
+// JUCE's VST3 client adds.
+juce::Array<juce::AudioProcessorParameter*> ownParameters (juce::AudioPluginInstance& instance)
+{
+    juce::Array<juce::AudioProcessorParameter*> own;
+    for (auto* parameter : instance.getParameters())
+        if (! parameter->getName (64).startsWith ("MIDI CC ") && parameter != instance.getBypassParameter())
+            own.add (parameter);
+    return own;
+}
+
 int countOwnParameters (juce::AudioPluginInstance& instance)
 {
-    int count = 0;
-    for (auto* parameter : instance.getParameters())
-        if (! parameter->getName (64).startsWith ("MIDI CC "))
-            ++count;
-    return count;
+    return ownParameters (instance).size();
 }
 } // namespace
 
@@ -113,4 +121,31 @@ TEST (Vst3Host, EditorCanBeCreatedWithoutADisplay)
     auto instance = createInstance (44100.0, 256);
     ASSERT_NE (instance, nullptr);
     EXPECT_TRUE (instance->hasEditor());
+}
+
+TEST (Vst3Host, PublishesTheParametersWithTheirNamesAndDefaultTexts)
+{
+    auto instance = createInstance (44100.0, 512);
+    ASSERT_NE (instance, nullptr);
+    const auto own = ownParameters (*instance);
+    ASSERT_EQ (own.size(), nacre::numHostParameters);
+
+    // The host must see what the processor itself publishes, in table order.
+    OpalProcessor reference;
+    const auto& table = nacre::getParameterTable();
+    for (int i = 0; i < own.size(); ++i)
+    {
+        auto* seen = own[i];
+        auto* made = reference.getParameters()[i];
+        const juce::String name (table[(size_t) i].name);
+        EXPECT_EQ (seen->getParameterIndex(), i);
+        EXPECT_EQ (seen->getName (100), name);
+        EXPECT_EQ (seen->getText (seen->getDefaultValue(), 1024), made->getText (made->getDefaultValue(), 1024)) << name;
+        EXPECT_EQ (seen->getCurrentValueAsText(), made->getCurrentValueAsText()) << name;
+        EXPECT_FLOAT_EQ (seen->getDefaultValue(), made->getDefaultValue()) << name;
+        EXPECT_EQ (seen->isDiscrete(), made->isDiscrete()) << name;
+    }
+    EXPECT_EQ (own[17]->getCurrentValueAsText(), "66%");
+    EXPECT_EQ (own[47]->getCurrentValueAsText(), "1/8");
+    EXPECT_EQ (own[82]->getCurrentValueAsText(), "on");
 }
