@@ -1,5 +1,6 @@
 // The module's exported entry point, its factory and the descriptor of its one plug-in.
 #include "clap/ClapPlugin.h"
+#include "core/OpalProcessor.h"
 #include "core/ProductInfo.h"
 
 #include <cstring>
@@ -42,7 +43,7 @@ const clap_plugin_t* factoryCreatePlugin (const clap_plugin_factory_t* factory, 
 
     try
     {
-        return (new ClapPluginInstance (host))->clapPlugin();
+        return (new ClapPluginInstance (host, createPluginFilter))->clapPlugin();
     }
     catch (...)
     {

@@ -1,7 +1,5 @@
 #include "clap/ClapPlugin.h"
 
-#include "core/OpalProcessor.h"
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -322,7 +320,8 @@ juce::Optional<juce::AudioPlayHead::PositionInfo> ClapPlayHead::getPosition() co
 }
 
 //==============================================================================
-ClapPluginInstance::ClapPluginInstance (const clap_host_t* hostToUse) : host (hostToUse)
+ClapPluginInstance::ClapPluginInstance (const clap_host_t* hostToUse, ProcessorFactory makeProcessor)
+    : host (hostToUse), processorFactory (makeProcessor)
 {
     plugin.desc = &pluginDescriptor();
     plugin.plugin_data = this;
@@ -392,7 +391,8 @@ bool ClapPluginInstance::init()
         if (hostThreadCheck != nullptr)
             juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
 
-        processor.reset (createPluginFilter());
+        if (processorFactory != nullptr)
+            processor.reset (processorFactory());
     }
     catch (...)
     {

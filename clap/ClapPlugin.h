@@ -32,7 +32,10 @@ private:
 class ClapPluginInstance final : private juce::AudioProcessorListener, private juce::LinuxEventLoopInternal::Listener
 {
 public:
-    explicit ClapPluginInstance (const clap_host_t* host);
+    using ProcessorFactory = juce::AudioProcessor* (*)();
+
+    // The module makes its processors with createPluginFilter; tests may hand in another factory.
+    ClapPluginInstance (const clap_host_t* host, ProcessorFactory makeProcessor);
     ~ClapPluginInstance() override;
 
     const clap_plugin_t* clapPlugin() const noexcept { return &plugin; }
@@ -111,6 +114,7 @@ private:
 
     clap_plugin_t plugin{};
     const clap_host_t* host = nullptr;
+    ProcessorFactory processorFactory = nullptr;
     const clap_host_params_t* hostParams = nullptr;
     const clap_host_state_t* hostState = nullptr;
     const clap_host_thread_check_t* hostThreadCheck = nullptr;

@@ -537,7 +537,7 @@ TEST (ClapHost, ParametersMatchTheProcessor)
         SCOPED_TRACE (info.name);
         EXPECT_EQ (juce::String::fromUTF8 (info.name), expected[(int)i]->getName (255));
         EXPECT_NE (info.id, CLAP_INVALID_ID);
-        EXPECT_NE (info.flags & CLAP_PARAM_IS_AUTOMATABLE, 0u);
+        EXPECT_EQ ((info.flags & CLAP_PARAM_IS_AUTOMATABLE) != 0, expected[(int)i]->isAutomatable());
         EXPECT_LE (info.min_value, info.default_value);
         EXPECT_LE (info.default_value, info.max_value);
         EXPECT_NEAR (instance.value (info.id), info.default_value, 1e-6 * (1.0 + std::abs (info.default_value)));
