@@ -1,61 +1,165 @@
 #pragma once
 
+#include "engine/Arpeggiator.h"
+#include "engine/Decimator.h"
 #include "engine/EngineLfo.h"
+#include "engine/EngineParameters.h"
+#include "engine/HeldNotes.h"
+#include "engine/Voice.h"
 
+#include <atomic>
 #include <cstdint>
 
-// Stand-in for the voice engine: the interface the processor relies on, with no sound yet.
-class Arpeggiator
-{
-public:
-    void setHostPosition (double loopStartPpq, double loopEndPpq) noexcept
-    {
-        loopStart = loopStartPpq;
-        loopEnd = loopEndPpq;
-    }
-    void setHostTempo (bool playing, double ppqPosition, double bpm) noexcept
-    {
-        hostPlaying = playing;
-        hostPosition = ppqPosition;
-        hostBpm = bpm;
-    }
-
-    double loopStart = 0.0, loopEnd = 0.0, hostPosition = 0.0, hostBpm = 120.0;
-    bool hostPlaying = false;
-};
-
-float clampEngineParameter (int index, float value) noexcept;
-
+// The polyphonic synthesizer: 32 voices rendered in 16-sample control blocks at an oversampled internal rate,
+// summed, high-passed, scaled by the volume and decimated to the host rate. A plain object: all its memory is
+// inside it and nothing it does on the audio thread allocates, locks or waits.
 class VoiceEngine
 {
 public:
-    static constexpr int numParameters = 66;
+    static constexpr int numParameters = numEngineParameters;
     static constexpr int maxVoices = 32;
+    static constexpr int blockSize = 16;
+    static constexpr int maxOversampling = 8;
+
+    struct EnvelopeCoefficients
+    {
+        float attack = 1.0f;
+        float decay = 1.0f;
+        float sustain = 0.0f;
+        float release = 0.0f;
+    };
 
     VoiceEngine();
 
+    // Host thread, processing stopped.
     void prepare (float sampleRate);
+
     void allNotesOff (bool hard) noexcept;
+
+    // Stores a clamped value and applies its side effects at once; indices outside 0..65 are ignored.
+    // Audio thread, or any thread while processing is stopped.
     void setParameter (int index, float value) noexcept;
+
+    // Callable from any thread while the audio thread renders: the latest value per index is handed over
+    // lock-free and applied through setParameter at the start of the next control block.
+    void setParameterDeferred (int index, float value) noexcept;
+
+    // Applies the values handed over by setParameterDeferred; run by the audio thread before each control block.
+    void applyDeferredParameters() noexcept;
+
     void handleMidi (const uint8_t* message, bool fromInput) noexcept;
+    void handleController (const uint8_t* message) noexcept;
+    void noteOn (const uint8_t* message) noexcept;
+    void noteOff (const uint8_t* message) noexcept;
+    void handOverArpeggiatorNotes() noexcept;
+    int chooseVoice (int note, uint64_t excluded) noexcept;
+    int chokeNote (int note) noexcept;
+
     void renderStereo (float* left, float* right, int numSamples) noexcept;
     void renderMono (float* out, int numSamples) noexcept;
+    void renderControlBlock (float* out) noexcept;
+    void renderControlBlockCopy (float* out, float* copy) noexcept;
+    void renderBlock (float* out) noexcept;
+
+    // The voice sound path.
+    void renderVoice (Voice& voice) noexcept;
+    void glideTracker() noexcept;
+    void setAge (float age) noexcept;
+
+    bool isSounding (Voice& voice) noexcept;
 
     float getParameter (int index) const noexcept
     {
         return (index >= 0 && index < numParameters) ? parameters[index] : 0.0f;
     }
-    float getInternalSampleRate() const noexcept { return internalSampleRate; }
+    float getInternalSampleRate() const noexcept { return internalRate; }
+    int getOversamplingFactor() const noexcept { return oversampling; }
+    int getVoiceCount() const noexcept { return voiceCount; }
 
+    // Renders a voice's control block in place of the built-in sound path; lets offline tools and tests drive
+    // the frame with a known signal. Null in normal use.
+    using VoiceRenderOverride = void (*) (VoiceEngine& engine, Voice& voice, float* out, void* context);
+    VoiceRenderOverride voiceRenderOverride = nullptr;
+    void* voiceRenderContext = nullptr;
+
+    // Fed by the owner each audio block.
     Arpeggiator arpeggiator;
     EngineLfo lfo;
-    float dcoLfoDepthScale = 1.2f;
-    float driftSpread = 0.5f;
-    float driftRate = 0.04f;
+
+    // Written directly by the owner; each is a single aligned word.
+    float modWheel = 0.0f;
+    float pitchBend = 0.0f;
+    float dcoLfoDepthScale = 0.2f;
     bool velocityToVcfEnvelope = false;
+    float pulseWidthUpperLimit = 0.5f;
+    float pulseWidthLowerLimit = 0.04f;
+    // Earlier names of the pulse-width limits, kept for callers that write them from the age setting.
+    float& driftSpread = pulseWidthUpperLimit;
+    float& driftRate = pulseWidthLowerLimit;
+
+    Voice voices[maxVoices];
+    float parameters[numParameters]{};
+    uint8_t parameterInts[numParameters]{};
+    EnvelopeCoefficients env1, env2;
+    float driftTable[6][4]{};
+    float cutoffTable[101]{};
+
+    bool sustainPedal = false;
+    int pedalHeldCount = 0;
+    float glideSource = 60.0f;
+    float lastNote = 60.0f;
+    int transposeAmount = 0;
+    int captureCounter = 0;
+    int capturedNote = -1;
+    HeldNotes heldNotes;
+    int voiceCount = maxVoices;
+    int rotationIndex = 0;
+    int lastMonoGroupSize = 0;
+    int driftRowIndex = 0;
+
+    float internalRate = 176400.0f;
+    float controlRate = 176400.0f / blockSize;
+    int oversampling = 4;
+    float amplifierSmoothing = 0.0f; // a_s, per sample
+    float gateRise = 0.0f;           // a_r, per control block
+    float gateFall = 0.0f;           // a_f, per control block
+    float voiceScratch[blockSize]{};
 
 private:
-    float parameters[numParameters]{};
-    float internalSampleRate = 88200.0f;
-    int voiceCount = maxVoices;
+    static float envelopeTime (float value) noexcept;
+    float envelopeDecayFactor (float value) const noexcept;
+    void updateEnvelope (int index) noexcept;
+    void updateLfoRate() noexcept;
+    void updateHighPass() noexcept;
+    void setSustain (bool down) noexcept;
+    float noteStartPitch (int note) noexcept;
+    void assignDrift (Voice& voice, int row) noexcept;
+    void setVelocity (Voice& voice, int velocityByte) noexcept;
+    void startVoice (Voice& voice, int note, int velocityByte, float startPitch, float unisonOffset,
+                     int driftRow) noexcept;
+    void retriggerVoice (Voice& voice, int note, int velocityByte, float startPitch, float unisonOffset) noexcept;
+    void holdBySustain (Voice& voice) noexcept;
+    void releaseOrHold (Voice& voice) noexcept;
+    void chokeVoice (Voice& voice) noexcept;
+    void polyNoteOn (int note, int velocityByte, float startPitch) noexcept;
+    void monoNoteOn (int note, int velocityByte, float startPitch) noexcept;
+    void monoNoteOff (int note, int velocityByte) noexcept;
+    void dispatchQueuedEvent (const Arpeggiator::Event& event) noexcept;
+    template <typename Writer> void render (int numSamples, Writer&& write) noexcept;
+
+    Decimator decimator;
+    float oversampledBlock[blockSize * maxOversampling]{};
+    float outputBlock[blockSize]{};
+    int readPosition = blockSize;
+
+    float highPassCoefficient = 0.0015237331f;
+    float highPassSetting = 0.0f;
+    float highPassState = 0.0f;
+    float highPassExponent = 48000.0f / 44100.0f;
+    float volumeGain = 0.0f;
+    float volumeStep = 64.0f / 176400.0f;
+    float previousHighPassed = 0.0f;
+
+    std::atomic<float> pendingValues[numParameters];
+    std::atomic<uint64_t> pendingMask[2]{};
 };

@@ -1,0 +1,61 @@
+// Renders the voice engine offline and prints its real-time factor.
+#include "engine/VoiceEngine.h"
+
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+namespace
+{
+double renderSeconds (VoiceEngine& engine, float sampleRate, int blockSize, double seconds)
+{
+    std::vector<float> left ((size_t)blockSize), right ((size_t)blockSize);
+    const int blocks = (int)(seconds * sampleRate / blockSize);
+    const auto start = std::chrono::steady_clock::now();
+    for (int b = 0; b < blocks; ++b)
+        engine.renderStereo (left.data(), right.data(), blockSize);
+    return std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+}
+
+void run (const char* label, float sampleRate, int notes, bool arpeggiate)
+{
+    constexpr int blockSize = 256;
+    constexpr double seconds = 20.0;
+    auto engine = std::make_unique<VoiceEngine>();
+    engine->prepare (sampleRate);
+    engine->setParameter (EngineParameter::ENVS, 10.0f);
+    engine->setParameter (EngineParameter::ENVR, 5.0f);
+    engine->setParameter (EngineParameter::VCAMODE, 1.0f);
+    engine->setParameter (EngineParameter::DCOPULSE, 1.0f);
+    engine->setParameter (EngineParameter::DCOSUB, 1.0f);
+    engine->setParameter (EngineParameter::DCOSUBVOL, 5.0f);
+    engine->setParameter (EngineParameter::VCFRES, 6.0f);
+    engine->setParameter (EngineParameter::VCFFREQ, 6.0f);
+    engine->setParameter (EngineParameter::DCOLFO, 2.0f);
+    if (arpeggiate)
+    {
+        engine->setParameter (EngineParameter::ARPON, 1.0f);
+        engine->setParameter (EngineParameter::ARPRATE, 10.0f);
+    }
+    for (int n = 0; n < notes; ++n)
+    {
+        const uint8_t noteOn[3]{0x90, (uint8_t)(36 + n), 100};
+        engine->handleMidi (noteOn, true);
+    }
+    const double elapsed = renderSeconds (*engine, sampleRate, blockSize, seconds);
+    std::printf ("engine %s, %.0f kHz (internal %.0f kHz), block %d: %.1fx real time (%.3f s for %.0f s)\n", label,
+                 sampleRate / 1000.0, engine->getInternalSampleRate() / 1000.0, blockSize, seconds / elapsed, elapsed,
+                 seconds);
+}
+} // namespace
+
+int main()
+{
+    run ("silent", 48000.0f, 0, false);
+    run ("32 notes", 48000.0f, 32, false);
+    run ("32 notes", 96000.0f, 32, false);
+    run ("32 notes", 44100.0f, 32, false);
+    run ("arpeggio over 8 keys", 48000.0f, 8, true);
+    return 0;
+}
