@@ -9,19 +9,25 @@ using namespace EngineParameter;
 
 namespace
 {
-constexpr float envelopeTimes[11]{0.00045f, 0.0025f, 0.0078f, 0.025f, 0.077f, 0.24f, 0.44f, 0.814f, 1.5f, 2.5f, 4.2f};
-constexpr float lfoRates[11]{0.02f,     0.05681517f, 0.1613982f, 0.45849335f, 1.3024689f, 3.7f,
-                             5.623227f, 8.546131f,   12.988334f, 19.739555f,  30.0f};
-
-float interpolate11 (const float* table, float v) noexcept
+// Key up: the gate closes and both envelopes enter their release unless already further down.
+void releaseVoice (Voice& voice) noexcept
 {
-    if (v <= 0.0f)
-        return table[0];
-    if (v >= 10.0f)
-        return table[10];
-    const int k = (int)v;
-    const float fraction = v - (float)k;
-    return table[k] + (table[k + 1] - table[k]) * fraction;
+    voice.gate = 0.0f;
+    if (voice.env1Stage > Envelope::release)
+        voice.env1Stage = Envelope::release;
+    if (voice.env2Stage > Envelope::release)
+        voice.env2Stage = Envelope::release;
+}
+
+// Silent at once. The gate closes too, so that a gate-driven amplifier cannot bring the voice back.
+void silenceVoice (Voice& voice) noexcept
+{
+    voice.env1Stage = Envelope::idle;
+    voice.env2Stage = Envelope::idle;
+    voice.amplifierLevel = 0.0f;
+    voice.releaseCountdown = 0;
+    voice.gate = 0.0f;
+    voice.gateEnvelope = 0.0f;
 }
 
 float unisonOffsetFor (int k, int groupSize) noexcept
@@ -88,15 +94,6 @@ VoiceEngine::VoiceEngine()
     volumeGain = 0.01f * volume * volume;
 
     setAge (0.0f);
-
-    constexpr double anchors[11]{10, 20, 46, 107, 248, 574, 1328, 3071, 7103, 16429, 38000};
-    for (int k = 0; k < 10; ++k)
-    {
-        const double ratio = std::pow (anchors[k + 1] / anchors[k], 0.1);
-        for (int i = 0; i < 10; ++i)
-            cutoffTable[10 * k + i] = (float)(anchors[k] * std::pow (ratio, i));
-    }
-    cutoffTable[100] = 38000.0f;
 }
 
 void VoiceEngine::prepare (float sampleRate)
@@ -119,7 +116,7 @@ void VoiceEngine::prepare (float sampleRate)
 
     controlRate = internalRate / (float)blockSize;
     volumeStep = 64.0f / internalRate;
-    amplifierSmoothing = 1.0f - std::exp2 (-1.0f / (0.002f * internalRate));
+    renderer.prepare (internalRate);
     readPosition = blockSize;
     std::fill (std::begin (outputBlock), std::end (outputBlock), 0.0f);
     std::fill (std::begin (oversampledBlock), std::end (oversampledBlock), 0.0f);
@@ -139,21 +136,9 @@ void VoiceEngine::prepare (float sampleRate)
     highPassState = 0.0f;
     highPassExponent = 48000.0f / internalRate;
     updateHighPass();
-    gateRise = 1.0f - std::exp2 (-16.0f / (0.00045f * internalRate));
-    gateFall = std::exp2 (-16.0f / (0.001475f * internalRate));
 }
 
 //==============================================================================
-float VoiceEngine::envelopeTime (float value) noexcept
-{
-    return interpolate11 (envelopeTimes, value);
-}
-
-float VoiceEngine::envelopeDecayFactor (float value) const noexcept
-{
-    return std::exp2 (-16.0f / (internalRate * envelopeTime (value)));
-}
-
 void VoiceEngine::updateEnvelope (int index) noexcept
 {
     const bool first = index <= ENVR;
@@ -163,16 +148,16 @@ void VoiceEngine::updateEnvelope (int index) noexcept
     switch (stage)
     {
     case 0:
-        env.attack = 1.0f - envelopeDecayFactor (v) * std::min (v, 1.0f);
+        env.attack = Envelope::attackCoefficient (v, internalRate);
         break;
     case 1:
-        env.decay = 1.0f - envelopeDecayFactor (v);
+        env.decay = Envelope::decayCoefficient (v, internalRate);
         break;
     case 2:
-        env.sustain = v * 0.1f;
+        env.sustain = Envelope::sustainLevel (v);
         break;
     default:
-        env.release = envelopeDecayFactor (v);
+        env.release = Envelope::releaseCoefficient (v, internalRate);
         break;
     }
 }
@@ -182,7 +167,7 @@ void VoiceEngine::updateLfoRate() noexcept
     if (parameterInts[LFOSYNC] != 0)
         lfo.setSyncStep (parameterInts[LFOSTEP]);
     else
-        lfo.setRate (interpolate11 (lfoRates, parameters[LFORATE]));
+        lfo.setRate (EngineLfo::freeRateForValue (parameters[LFORATE]));
 }
 
 void VoiceEngine::updateHighPass() noexcept
@@ -304,7 +289,7 @@ void VoiceEngine::setParameter (int index, float value) noexcept
             const int held = heldNotes.last();
             for (int i = 0; i < voiceCount; ++i)
                 if (isSounding (voices[i]) && voices[i].note != held)
-                    voices[i].release();
+                    releaseVoice (voices[i]);
         }
         break;
 
@@ -322,7 +307,7 @@ void VoiceEngine::setParameter (int index, float value) noexcept
             const int from = std::min (voiceCount, count);
             voiceCount = count;
             for (int i = from; i < maxVoices; ++i)
-                voices[i].silence();
+                silenceVoice (voices[i]);
             if (rotationIndex >= voiceCount)
                 rotationIndex = 0;
         }
@@ -369,8 +354,8 @@ bool VoiceEngine::isSounding (Voice& voice) noexcept
     if (voice.amplifierLevel > 0.001f)
         return true;
     const bool certainlyActive = parameterInts[VCAMODE] != 0
-                                     ? voice.env1Stage != Voice::stageIdle
-                                     : (voice.env1Stage >= Voice::stageRelease || voice.gateEnvelope > 0.00048828125f);
+                                     ? voice.env1Stage != Envelope::idle
+                                     : (voice.env1Stage >= Envelope::release || voice.gateEnvelope > 0.00048828125f);
     if (certainlyActive)
     {
         voice.releaseCountdown = 100;
@@ -389,7 +374,7 @@ void VoiceEngine::allNotesOff (bool hard) noexcept
     {
         pedalHeldCount = 0;
         for (auto& voice : voices)
-            voice.silence();
+            silenceVoice (voice);
         return;
     }
     for (int i = 0; i < voiceCount; ++i)
@@ -397,13 +382,13 @@ void VoiceEngine::allNotesOff (bool hard) noexcept
         if (sustainPedal)
             holdBySustain (voices[i]);
         else
-            voices[i].release();
+            releaseVoice (voices[i]);
     }
 }
 
 void VoiceEngine::holdBySustain (Voice& voice) noexcept
 {
-    if (voice.env1Stage != Voice::stageIdle)
+    if (voice.env1Stage != Envelope::idle)
     {
         voice.sustained = true;
         ++pedalHeldCount;
@@ -415,14 +400,14 @@ void VoiceEngine::releaseOrHold (Voice& voice) noexcept
     if (sustainPedal)
         holdBySustain (voice);
     else
-        voice.release();
+        releaseVoice (voice);
 }
 
 void VoiceEngine::chokeVoice (Voice& voice) noexcept
 {
-    voice.release();
-    if (voice.env1Stage > Voice::stageFastDamp)
-        voice.env1Stage = Voice::stageFastDamp;
+    releaseVoice (voice);
+    if (voice.env1Stage > Envelope::fastDamp)
+        voice.env1Stage = Envelope::fastDamp;
 }
 
 int VoiceEngine::chokeNote (int note) noexcept
@@ -431,9 +416,9 @@ int VoiceEngine::chokeNote (int note) noexcept
     for (int i = 0; i < voiceCount; ++i)
     {
         auto& voice = voices[i];
-        if (voice.note == note && voice.env1Stage > Voice::stageFastDamp)
+        if (voice.note == note && voice.env1Stage > Envelope::fastDamp)
         {
-            voice.env1Stage = Voice::stageFastDamp;
+            voice.env1Stage = Envelope::fastDamp;
             voice.gate = 0.0f;
             ++choked;
         }
@@ -451,7 +436,7 @@ void VoiceEngine::setSustain (bool down) noexcept
     pedalHeldCount = 0;
     for (int i = 0; i < voiceCount; ++i)
         if (isSounding (voices[i]) && voices[i].sustained)
-            voices[i].release();
+            releaseVoice (voices[i]);
 }
 
 //==============================================================================
@@ -604,14 +589,14 @@ void VoiceEngine::setVelocity (Voice& voice, int velocityByte) noexcept
     const float normalised = (float)(u + 1) / 128.0f;
     const float amount = 0.1f * parameters[VEL2VOL];
     voice.velocity = (float)u;
-    voice.velocityCutoffOffset = parameters[VEL2CUT] * normalised;
+    voice.velocityCutoff = parameters[VEL2CUT] * normalised;
     voice.velocityAmplitude = std::exp2 (8.0f * amount * amount * (normalised - 1.0f));
 }
 
 void VoiceEngine::assignDrift (Voice& voice, int row) noexcept
 {
     for (int k = 0; k < 4; ++k)
-        voice.drift[k] = driftTable[row][k];
+        voice.drift[k] = driftTable.rows[row][k];
 }
 
 void VoiceEngine::startVoice (Voice& voice, int note, int velocityByte, float startPitch, float unisonOffset,
@@ -619,9 +604,9 @@ void VoiceEngine::startVoice (Voice& voice, int note, int velocityByte, float st
 {
     voice.note = note;
     setVelocity (voice, velocityByte);
-    voice.env1Stage = Voice::stageAttackStart;
+    voice.env1Stage = Envelope::attackStart;
     voice.env1Level = 0.0f;
-    voice.env2Stage = Voice::stageAttackStart;
+    voice.env2Stage = Envelope::attackStart;
     voice.env2Level = 0.0f;
     voice.gate = 1.0f;
     voice.sustained = false;
@@ -638,8 +623,8 @@ void VoiceEngine::retriggerVoice (Voice& voice, int note, int velocityByte, floa
 {
     voice.note = note;
     voice.gate = 1.0f;
-    voice.env1Stage = Voice::stageAttack;
-    voice.env2Stage = Voice::stageAttack;
+    voice.env1Stage = Envelope::attack;
+    voice.env2Stage = Envelope::attack;
     voice.noteStart = true;
     if ((velocityByte & 0x7f) != 0)
         setVelocity (voice, velocityByte);
@@ -710,11 +695,10 @@ void VoiceEngine::monoNoteOn (int note, int velocityByte, float startPitch) noex
     auto& lead = voices[0];
     const bool leadSounding = isSounding (lead);
 
-    const bool leadCertainlyActive =
-        parameterInts[VCAMODE] != 0 ? lead.env1Stage != Voice::stageIdle
-                                    : (lead.env1Stage >= Voice::stageRelease || lead.gateEnvelope > 0.00048828125f);
-    if (lead.amplifierLevel <= 0.001f && leadCertainlyActive && lead.env1Stage > Voice::stageRelease &&
-        lead.note == note)
+    const bool leadCertainlyActive = parameterInts[VCAMODE] != 0
+                                         ? lead.env1Stage != Envelope::idle
+                                         : (lead.env1Stage >= Envelope::release || lead.gateEnvelope > 0.00048828125f);
+    if (lead.amplifierLevel <= 0.001f && leadCertainlyActive && lead.env1Stage > Envelope::release && lead.note == note)
         return;
 
     enum class Action
@@ -729,7 +713,7 @@ void VoiceEngine::monoNoteOn (int note, int velocityByte, float startPitch) noex
     else if (parameterInts[TRIGOFF] != 0)
         action = Action::retrigger;
     else
-        action = voices[groupSize - 1].env1Stage <= Voice::stageRelease ? Action::retrigger : Action::legato;
+        action = voices[groupSize - 1].env1Stage <= Envelope::release ? Action::retrigger : Action::legato;
 
     if (action == Action::start)
         lastMonoGroupSize = groupSize;
@@ -745,8 +729,8 @@ void VoiceEngine::monoNoteOn (int note, int velocityByte, float startPitch) noex
         case Action::retrigger:
             voice.pitch = startPitch;
             voice.note = note;
-            voice.env1Stage = Voice::stageAttack;
-            voice.env2Stage = Voice::stageAttack;
+            voice.env1Stage = Envelope::attack;
+            voice.env2Stage = Envelope::attack;
             voice.noteStart = true;
             voice.gate = 1.0f;
             if ((velocityByte & 0x7f) != 0)
@@ -802,12 +786,12 @@ void VoiceEngine::monoNoteOff (int note, int velocityByte) noexcept
     {
         for (int i = 0; i < voiceCount; ++i)
             if (isSounding (voices[i]) && voices[i].note != remaining)
-                voices[i].release();
+                releaseVoice (voices[i]);
         return;
     }
 
     lastNote = (float)remaining;
-    const bool retrigger = parameterInts[TRIGOFF] != 0 || voices[0].env1Stage <= Voice::stageRelease;
+    const bool retrigger = parameterInts[TRIGOFF] != 0 || voices[0].env1Stage <= Envelope::release;
     for (int j = 0; j < groupSize; ++j)
     {
         auto& voice = voices[j];
@@ -818,8 +802,8 @@ void VoiceEngine::monoNoteOff (int note, int velocityByte) noexcept
             voice.gate = 1.0f;
             if (retrigger)
             {
-                voice.env1Stage = Voice::stageAttack;
-                voice.env2Stage = Voice::stageAttack;
+                voice.env1Stage = Envelope::attack;
+                voice.env2Stage = Envelope::attack;
                 voice.noteStart = true;
             }
             voice.sustained = false;
@@ -868,10 +852,10 @@ void VoiceEngine::handOverArpeggiatorNotes() noexcept
         auto& voice = voices[i];
         if (!isSounding (voice))
             continue;
-        if (voice.env1Stage > Voice::stageJumpToSustain)
-            voice.env1Stage = Voice::stageJumpToSustain;
-        if (voice.env2Stage > Voice::stageJumpToSustain)
-            voice.env2Stage = Voice::stageJumpToSustain;
+        if (voice.env1Stage > Envelope::jumpToSustain)
+            voice.env1Stage = Envelope::jumpToSustain;
+        if (voice.env2Stage > Envelope::jumpToSustain)
+            voice.env2Stage = Envelope::jumpToSustain;
         if (before.contains (voice.note))
             continue;
         heldNotes.remove (voice.note);
@@ -946,24 +930,29 @@ void VoiceEngine::renderBlock (float* out) noexcept
     std::fill (out, out + blockSize, 0.0f);
     glideTracker();
 
+    Voice* sounding[maxVoices];
+    int numSounding = 0;
     for (int i = 0; i < voiceCount; ++i)
+        if (isSounding (voices[i]))
+            sounding[numSounding++] = &voices[i];
+
+    if (voiceRenderOverride != nullptr)
     {
-        auto& voice = voices[i];
-        if (!isSounding (voice))
-            continue;
-        if (voiceRenderOverride != nullptr)
+        for (int i = 0; i < numSounding; ++i)
         {
+            auto& voice = *sounding[i];
             if (voice.releaseCountdown > 0)
                 --voice.releaseCountdown;
             voiceRenderOverride (*this, voice, voiceScratch, voiceRenderContext);
             voice.noteStart = false;
+            for (int n = 0; n < blockSize; ++n)
+                out[n] += voiceScratch[n];
         }
-        else
-        {
-            renderVoice (voice);
-        }
-        for (int n = 0; n < blockSize; ++n)
-            out[n] += voiceScratch[n];
+    }
+    else if (numSounding > 0)
+    {
+        const auto modulation = currentModulation();
+        renderer.renderVoices (sounding, numSounding, modulation, lfo, out);
     }
 
     if (parameters[HPF] != highPassSetting)
@@ -993,5 +982,36 @@ void VoiceEngine::renderBlock (float* out) noexcept
     volumeGain = g;
     previousHighPassed = previous;
 
-    lfo.advanceBlock (parameterInts[LFOSYNC] != 0);
+    lfo.advance (parameterInts[LFOSYNC] != 0);
+}
+
+VoiceModulation VoiceEngine::currentModulation() const noexcept
+{
+    VoiceModulation modulation;
+    modulation.parameters = parameters;
+    modulation.parameterInts = parameterInts;
+    modulation.env1 = env1;
+    modulation.env2 = env2;
+    modulation.modWheel = modWheel;
+    modulation.pitchBend = pitchBend;
+    modulation.dcoLfoDepthScale = dcoLfoDepthScale;
+    modulation.pulseWidthUpper = pulseWidthUpperLimit;
+    modulation.pulseWidthLower = pulseWidthLowerLimit;
+    modulation.velocityToFilterEnvelope = velocityToVcfEnvelope;
+    return modulation;
+}
+
+void VoiceEngine::renderVoice (Voice& voice) noexcept
+{
+    renderer.renderVoice (voice, currentModulation(), lfo, voiceScratch);
+}
+
+void VoiceEngine::glideTracker() noexcept
+{
+    renderer.glideTracker (glideSource, lastNote, parameters[GLIDERATE]);
+}
+
+void VoiceEngine::setAge (float age) noexcept
+{
+    driftTable.setAge (age);
 }

@@ -2,10 +2,9 @@
 
 #include "engine/Arpeggiator.h"
 #include "engine/Decimator.h"
-#include "engine/EngineLfo.h"
 #include "engine/EngineParameters.h"
 #include "engine/HeldNotes.h"
-#include "engine/Voice.h"
+#include "engine/VoiceRender.h"
 
 #include <atomic>
 #include <cstdint>
@@ -21,13 +20,7 @@ public:
     static constexpr int blockSize = 16;
     static constexpr int maxOversampling = 8;
 
-    struct EnvelopeCoefficients
-    {
-        float attack = 1.0f;
-        float decay = 1.0f;
-        float sustain = 0.0f;
-        float release = 0.0f;
-    };
+    using EnvelopeCoefficients = Envelope::Coefficients;
 
     VoiceEngine();
 
@@ -61,7 +54,7 @@ public:
     void renderControlBlockCopy (float* out, float* copy) noexcept;
     void renderBlock (float* out) noexcept;
 
-    // The voice sound path.
+    // One voice's control block into the voice scratch block.
     void renderVoice (Voice& voice) noexcept;
     void glideTracker() noexcept;
     void setAge (float age) noexcept;
@@ -101,8 +94,8 @@ public:
     float parameters[numParameters]{};
     uint8_t parameterInts[numParameters]{};
     EnvelopeCoefficients env1, env2;
-    float driftTable[6][4]{};
-    float cutoffTable[101]{};
+    DriftTable driftTable;
+    VoiceRenderer renderer;
 
     bool sustainPedal = false;
     int pedalHeldCount = 0;
@@ -120,14 +113,10 @@ public:
     float internalRate = 176400.0f;
     float controlRate = 176400.0f / blockSize;
     int oversampling = 4;
-    float amplifierSmoothing = 0.0f; // a_s, per sample
-    float gateRise = 0.0f;           // a_r, per control block
-    float gateFall = 0.0f;           // a_f, per control block
-    float voiceScratch[blockSize]{};
+    alignas (16) float voiceScratch[blockSize]{};
 
 private:
-    static float envelopeTime (float value) noexcept;
-    float envelopeDecayFactor (float value) const noexcept;
+    VoiceModulation currentModulation() const noexcept;
     void updateEnvelope (int index) noexcept;
     void updateLfoRate() noexcept;
     void updateHighPass() noexcept;
