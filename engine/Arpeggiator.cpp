@@ -120,6 +120,8 @@ void Arpeggiator::setHostTempo (bool isPlaying, double ppqPosition, double bpm) 
     if (!std::isfinite (ppqPosition) || ppqPosition < 0.0 || ppqPosition > 1.0e9)
         ppqPosition = 0.0;
 
+    hostBpm = bpm;
+    hostPosition = ppqPosition;
     if (settingInts[clockSource] == 1)
     {
         playing = isPlaying;

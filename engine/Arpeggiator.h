@@ -73,6 +73,11 @@ public:
     double getBeatsPerBlock() const noexcept { return beatsPerBlock; }
     int pendingEvents() const noexcept { return (uint8_t)(writeIndex - readIndex); }
 
+    // The host transport as last received, after sanitising.
+    double hostBpm = 120.0;
+    double hostPosition = 0.0;
+    double loopStart = 0.0, loopEnd = 0.0;
+
 private:
     static bool testBit (const uint64_t* m, int n) noexcept { return (m[(n >> 6) & 1] >> (n & 63)) & 1u; }
     static void setBit (uint64_t* m, int n) noexcept { m[(n >> 6) & 1] |= uint64_t (1) << (n & 63); }
@@ -115,7 +120,6 @@ private:
     double beatsPerBlock = 0.0007256235827664399;
     double positionPpq = 0.0;
     double nextStep = 0.0;
-    double loopStart = 0.0, loopEnd = 0.0;
     bool looping = false;
     bool resync = false;
     bool playing = true;
