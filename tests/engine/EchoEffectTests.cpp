@@ -88,31 +88,43 @@ TEST (EchoEffect, MeasuredDelayEqualsTheSyncedNoteLength)
     }
 }
 
-TEST (EchoEffect, FeedbackDecaysByItsLaw)
+namespace
+{
+// Mean level ratio of successive repeats of a 1 kHz burst.
+float repeatRatio (float feedback)
 {
     const double rate = 48000.0;
-    auto echo = makeEcho (rate, 0.9f, false, 0.5f); // 0.1009 s
+    auto echo = makeEcho (rate, 0.9f, false, feedback); // 0.1009 s
+    // The level wobble changes each repeat's gain by up to a tenth at random: hold it still to see the law.
+    echo->levelWobble.amountRamp.setValueWithoutRamp (0.0f);
     EffectControls controls (1.0f, 1.0f);
     const int delay = (int) (0.1009 * rate);
     std::vector<float> left ((size_t) delay * 6, 0.0f);
-    auto burst = sine (1000.0, rate, 480, 0.2f);
+    auto burst = sine (1000.0, rate, 480, 0.25f);
     std::copy (burst.begin(), burst.end(), left.begin());
     auto right = left;
     runEffect (*echo, left, right, controls);
 
     std::vector<float> peaks;
-    for (int r = 1; r <= 4; ++r)
+    // Three repeats stay well above the saturation's dither noise.
+    for (int r = 1; r <= 3; ++r)
     {
         float peak = 0.0f;
         for (int i = r * delay - 200; i < r * delay + 900; ++i)
             peak = std::max (peak, std::abs (left[(size_t) i]));
         peaks.push_back (peak);
     }
-    // Per repeat: the feedback gain 1.15 * 0.5^2, the slope of the error-function saturation at
-    // small levels (2 / sqrt(pi)) and the filters' gain at 1 kHz (a little below 1).
-    const float expectedRatio = 1.15f * 0.25f * 1.1283792f;
-    for (size_t r = 1; r < peaks.size(); ++r)
-        EXPECT_NEAR (peaks[r] / peaks[r - 1], expectedRatio, 0.12f * expectedRatio) << "repeat " << r;
+    return std::sqrt (peaks.back() / peaks.front());
+}
+} // namespace
+
+TEST (EchoEffect, FeedbackDecaysByItsLaw)
+{
+    // Per repeat: the feedback gain 1.15 * v^2, the slope of the error-function saturation at small
+    // levels (2 / sqrt(pi)) and the three filters' gain at 1 kHz (slightly above 1 at Q = 1).
+    const float half = repeatRatio (0.5f);
+    EXPECT_NEAR (half, 1.15f * 0.25f * 1.1283792f * 1.08f, 0.04f);
+    EXPECT_NEAR (half / repeatRatio (0.35f), 0.25f / (0.35f * 0.35f), 0.08f) << "the gain follows the square";
 }
 
 TEST (EchoEffect, FeedbackAboveUnityIsHeldBySaturation)
