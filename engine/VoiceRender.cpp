@@ -120,7 +120,8 @@ float VoiceRenderer::cutoffForControl (float control) const noexcept
     return cutoffTable[i] + (cutoffTable[i + 1] - cutoffTable[i]) * (x - (float)i);
 }
 
-float VoiceRenderer::beginVoice (Voice& v, const VoiceModulation& mod, EngineLfo& lfo, float* block) noexcept
+float VoiceRenderer::beginVoice (Voice& v, const VoiceModulation& mod, EngineLfo& lfo, float* block,
+                                 bool renderNoise) noexcept
 {
     const float* p = mod.parameters;
     const uint8_t* pi = mod.parameterInts;
@@ -200,7 +201,7 @@ float VoiceRenderer::beginVoice (Voice& v, const VoiceModulation& mod, EngineLfo
             block[i] *= gain;
     }
 
-    if (p[DCONOISE] > 0.0001f)
+    if (renderNoise && p[DCONOISE] > 0.0001f)
         v.noise.render (block, true, 0.05f * p[DCONOISE]);
 
     const float resonance = 0.1f * p[VCFRES];
@@ -255,7 +256,7 @@ void VoiceRenderer::applyAmplifier (Voice& v, float target, float* block) const 
 
 void VoiceRenderer::renderVoice (Voice& voice, const VoiceModulation& mod, EngineLfo& lfo, float* out) noexcept
 {
-    const float target = beginVoice (voice, mod, lfo, out);
+    const float target = beginVoice (voice, mod, lfo, out, true);
     voice.filter.process (out, out);
     applyAmplifier (voice, target, out);
 }
@@ -265,16 +266,15 @@ void VoiceRenderer::renderVoices (Voice* const* voices, int count, const VoiceMo
 {
     int first = 0;
 #if NACRE_VOICE_SSE
-    alignas (16) float blocks[4][blockSize];
-    float targets[4];
-    for (; first + 4 <= count; first += 4)
+    const float noiseSetting = mod.parameters[DCONOISE];
+    const bool noiseOn = noiseSetting > 0.0001f;
+    while (count - first >= 4)
     {
-        for (int lane = 0; lane < 4; ++lane)
-            targets[lane] = beginVoice (*voices[first + lane], mod, lfo, blocks[lane]);
-        finishFourVoices (voices + first, targets, blocks);
-        for (int lane = 0; lane < 4; ++lane)
-            for (int i = 0; i < blockSize; ++i)
-                sum[i] += blocks[lane][i];
+        const int quads = std::min (maxQuads, (count - first) / 4);
+        for (int v = 0; v < 4 * quads; ++v)
+            vectorTargets[v] = beginVoice (*voices[first + v], mod, lfo, vectorBlocks[v], false);
+        finishVoices (voices + first, quads, noiseOn, 0.05f * noiseSetting, sum);
+        first += 4 * quads;
     }
 #endif
     alignas (16) float block[blockSize];
@@ -289,19 +289,40 @@ void VoiceRenderer::renderVoices (Voice* const* voices, int count, const VoiceMo
 #if NACRE_VOICE_SSE
 namespace
 {
-
-inline __m128 gather (Voice* const* voices, float VoiceFilter::*member) noexcept
+// Four voices' filter, noise and amplifier state in vector lanes.
+struct alignas (16) VoiceQuad
 {
-    return _mm_setr_ps (voices[0]->filter.*member, voices[1]->filter.*member, voices[2]->filter.*member,
-                        voices[3]->filter.*member);
+    __m128 s1, s2, s3, s4, previous, k, g, o, kTarget, gTarget, oTarget, c;
+    __m128 level, target, gateOpen, linearStep;
+    __m128i shiftRegister, clock, clockIncrement;
+    __m128 noiseValue, lowPass1, lowPass2, noiseSmoothing;
+    __m128 input[VoiceRenderer::blockSize];
+};
+
+template <typename Get> inline __m128 gather (Voice* const* v, Get get) noexcept
+{
+    return _mm_setr_ps (get (*v[0]), get (*v[1]), get (*v[2]), get (*v[3]));
 }
 
-inline void scatter (Voice* const* voices, float VoiceFilter::*member, __m128 value) noexcept
+template <typename Get> inline __m128i gatherBits (Voice* const* v, Get get) noexcept
+{
+    return _mm_setr_epi32 ((int)get (*v[0]), (int)get (*v[1]), (int)get (*v[2]), (int)get (*v[3]));
+}
+
+template <typename Set> inline void scatter (Voice* const* v, __m128 value, Set set) noexcept
 {
     alignas (16) float lanes[4];
     _mm_store_ps (lanes, value);
     for (int lane = 0; lane < 4; ++lane)
-        voices[lane]->filter.*member = lanes[lane];
+        set (*v[lane], lanes[lane]);
+}
+
+template <typename Set> inline void scatterBits (Voice* const* v, __m128i value, Set set) noexcept
+{
+    alignas (16) uint32_t lanes[4];
+    _mm_store_si128 ((__m128i*)lanes, value);
+    for (int lane = 0; lane < 4; ++lane)
+        set (*v[lane], lanes[lane]);
 }
 
 // The same operations, in the same order, as VoiceFilter::clip.
@@ -316,73 +337,137 @@ inline __m128 clip4 (__m128 v) noexcept
     const __m128 lowerBend = _mm_mul_ps (_mm_set1_ps (VoiceFilter::lowerCurve), _mm_mul_ps (under, under));
     return _mm_sub_ps (_mm_sub_ps (clamped, upperBend), lowerBend);
 }
+
+inline __m128 select (__m128 mask, __m128 a, __m128 b) noexcept
+{
+    return _mm_or_ps (_mm_and_ps (mask, a), _mm_andnot_ps (mask, b));
+}
+
+inline __m128i selectBits (__m128i mask, __m128i a, __m128i b) noexcept
+{
+    return _mm_or_si128 (_mm_and_si128 (mask, a), _mm_andnot_si128 (mask, b));
+}
+
+void loadQuad (VoiceQuad& q, Voice* const* v, const float* targets) noexcept
+{
+    q.s1 = gather (v, [] (const Voice& x) { return x.filter.s1; });
+    q.s2 = gather (v, [] (const Voice& x) { return x.filter.s2; });
+    q.s3 = gather (v, [] (const Voice& x) { return x.filter.s3; });
+    q.s4 = gather (v, [] (const Voice& x) { return x.filter.s4; });
+    q.previous = gather (v, [] (const Voice& x) { return x.filter.previousInput; });
+    q.k = gather (v, [] (const Voice& x) { return x.filter.feedback; });
+    q.g = gather (v, [] (const Voice& x) { return x.filter.stageCoefficient; });
+    q.o = gather (v, [] (const Voice& x) { return x.filter.outputGain; });
+    q.kTarget = gather (v, [] (const Voice& x) { return x.filter.feedbackTarget; });
+    q.gTarget = gather (v, [] (const Voice& x) { return x.filter.stageCoefficientTarget; });
+    q.oTarget = gather (v, [] (const Voice& x) { return x.filter.outputGainTarget; });
+    q.c = gather (v, [] (const Voice& x) { return x.filter.smoothingCoefficient; });
+    q.level = gather (v, [] (const Voice& x) { return x.amplifierLevel; });
+    q.target = _mm_loadu_ps (targets);
+    q.gateOpen = _mm_cmpgt_ps (gather (v, [] (const Voice& x) { return x.gate; }), _mm_setzero_ps());
+    q.linearStep = _mm_mul_ps (_mm_sub_ps (q.target, q.level), _mm_set1_ps (0.0625f));
+    q.shiftRegister = gatherBits (v, [] (const Voice& x) { return x.noise.shiftRegister; });
+    q.clock = gatherBits (v, [] (const Voice& x) { return x.noise.clock; });
+    q.clockIncrement = gatherBits (v, [] (const Voice& x) { return x.noise.clockIncrement; });
+    q.noiseValue = gather (v, [] (const Voice& x) { return x.noise.value; });
+    q.lowPass1 = gather (v, [] (const Voice& x) { return x.noise.lowPass1; });
+    q.lowPass2 = gather (v, [] (const Voice& x) { return x.noise.lowPass2; });
+    q.noiseSmoothing = gather (v, [] (const Voice& x) { return x.noise.smoothing; });
+}
+
+void storeQuad (const VoiceQuad& q, Voice* const* v, bool noiseOn) noexcept
+{
+    scatter (v, q.s1, [] (Voice& x, float f) { x.filter.s1 = f; });
+    scatter (v, q.s2, [] (Voice& x, float f) { x.filter.s2 = f; });
+    scatter (v, q.s3, [] (Voice& x, float f) { x.filter.s3 = f; });
+    scatter (v, q.s4, [] (Voice& x, float f) { x.filter.s4 = f; });
+    scatter (v, q.previous, [] (Voice& x, float f) { x.filter.previousInput = f; });
+    scatter (v, q.k, [] (Voice& x, float f) { x.filter.feedback = f; });
+    scatter (v, q.g, [] (Voice& x, float f) { x.filter.stageCoefficient = f; });
+    scatter (v, q.o, [] (Voice& x, float f) { x.filter.outputGain = f; });
+    scatter (v, q.level, [] (Voice& x, float f) { x.amplifierLevel = f; });
+    if (!noiseOn)
+        return;
+    scatterBits (v, q.shiftRegister, [] (Voice& x, uint32_t b) { x.noise.shiftRegister = b; });
+    scatterBits (v, q.clock, [] (Voice& x, uint32_t b) { x.noise.clock = b; });
+    scatter (v, q.noiseValue, [] (Voice& x, float f) { x.noise.value = f; });
+    scatter (v, q.lowPass1, [] (Voice& x, float f) { x.noise.lowPass1 = f; });
+    scatter (v, q.lowPass2, [] (Voice& x, float f) { x.noise.lowPass2 = f; });
+}
 } // namespace
 
-void VoiceRenderer::finishFourVoices (Voice* const* voices, const float* targets, float (*blocks)[blockSize]) noexcept
+void VoiceRenderer::finishVoices (Voice* const* voices, int quads, bool noiseOn, float noiseLevel, float* sum) noexcept
 {
-    __m128 s1 = gather (voices, &VoiceFilter::s1);
-    __m128 s2 = gather (voices, &VoiceFilter::s2);
-    __m128 s3 = gather (voices, &VoiceFilter::s3);
-    __m128 s4 = gather (voices, &VoiceFilter::s4);
-    __m128 previous = gather (voices, &VoiceFilter::previousInput);
-    __m128 k = gather (voices, &VoiceFilter::feedback);
-    __m128 g = gather (voices, &VoiceFilter::stageCoefficient);
-    __m128 o = gather (voices, &VoiceFilter::outputGain);
-    const __m128 kTarget = gather (voices, &VoiceFilter::feedbackTarget);
-    const __m128 gTarget = gather (voices, &VoiceFilter::stageCoefficientTarget);
-    const __m128 oTarget = gather (voices, &VoiceFilter::outputGainTarget);
-    const __m128 c = gather (voices, &VoiceFilter::smoothingCoefficient);
-
-    const __m128 target = _mm_loadu_ps (targets);
-    __m128 level = _mm_setr_ps (voices[0]->amplifierLevel, voices[1]->amplifierLevel, voices[2]->amplifierLevel,
-                                voices[3]->amplifierLevel);
-    const __m128 gateOpen = _mm_cmpgt_ps (
-        _mm_setr_ps (voices[0]->gate, voices[1]->gate, voices[2]->gate, voices[3]->gate), _mm_setzero_ps());
-    const __m128 linearStep = _mm_mul_ps (_mm_sub_ps (target, level), _mm_set1_ps (0.0625f));
-    const __m128 smoothing = _mm_set1_ps (amplifierSmoothing);
-    const __m128 inputScale = _mm_set1_ps (0.6f);
-
-    for (int n = 0; n < blockSize; ++n)
+    VoiceQuad state[maxQuads];
+    for (int q = 0; q < quads; ++q)
     {
-        k = _mm_add_ps (k, _mm_mul_ps (_mm_sub_ps (kTarget, k), c));
-        g = _mm_add_ps (g, _mm_mul_ps (_mm_sub_ps (gTarget, g), c));
-        o = _mm_add_ps (o, _mm_mul_ps (_mm_sub_ps (oTarget, o), c));
-
-        const __m128 x = _mm_mul_ps (inputScale, _mm_setr_ps (blocks[0][n], blocks[1][n], blocks[2][n], blocks[3][n]));
-        const __m128 u = clip4 (_mm_sub_ps (_mm_add_ps (x, previous), _mm_mul_ps (k, s4)));
-        previous = x;
-        s1 = clip4 (_mm_add_ps (s1, _mm_mul_ps (g, _mm_sub_ps (u, s1))));
-        s2 = clip4 (_mm_add_ps (s2, _mm_mul_ps (g, _mm_sub_ps (s1, s2))));
-        s3 = clip4 (_mm_add_ps (s3, _mm_mul_ps (g, _mm_sub_ps (s2, s3))));
-        s4 = _mm_add_ps (s4, _mm_mul_ps (g, _mm_sub_ps (s3, s4)));
-        const __m128 filtered = _mm_mul_ps (o, s4);
-
-        const __m128 smoothStep = _mm_mul_ps (_mm_sub_ps (target, level), smoothing);
-        level = _mm_add_ps (level, _mm_or_ps (_mm_and_ps (gateOpen, smoothStep), _mm_andnot_ps (gateOpen, linearStep)));
-
-        alignas (16) float lanes[4];
-        _mm_store_ps (lanes, _mm_mul_ps (filtered, level));
-        blocks[0][n] = lanes[0];
-        blocks[1][n] = lanes[1];
-        blocks[2][n] = lanes[2];
-        blocks[3][n] = lanes[3];
+        loadQuad (state[q], voices + 4 * q, vectorTargets + 4 * q);
+        for (int n = 0; n < blockSize; ++n)
+            state[q].input[n] = _mm_setr_ps (vectorBlocks[4 * q][n], vectorBlocks[4 * q + 1][n],
+                                             vectorBlocks[4 * q + 2][n], vectorBlocks[4 * q + 3][n]);
     }
 
-    scatter (voices, &VoiceFilter::s1, s1);
-    scatter (voices, &VoiceFilter::s2, s2);
-    scatter (voices, &VoiceFilter::s3, s3);
-    scatter (voices, &VoiceFilter::s4, s4);
-    scatter (voices, &VoiceFilter::previousInput, previous);
-    scatter (voices, &VoiceFilter::feedback, k);
-    scatter (voices, &VoiceFilter::stageCoefficient, g);
-    scatter (voices, &VoiceFilter::outputGain, o);
-    alignas (16) float levels[4];
-    _mm_store_ps (levels, level);
-    for (int lane = 0; lane < 4; ++lane)
-        voices[lane]->amplifierLevel = levels[lane];
+    const __m128 smoothing = _mm_set1_ps (amplifierSmoothing);
+    const __m128 inputScale = _mm_set1_ps (0.6f);
+    const __m128 positiveNoise = _mm_set1_ps (noiseLevel);
+    const __m128 negativeNoise = _mm_set1_ps (-noiseLevel);
+    const __m128i signBit = _mm_set1_epi32 ((int)0x80000000u);
+    const __m128i feedbackTaps = _mm_set1_epi32 (0x46000001);
+
+    // Sample by sample across all quads: the quads' recursions are independent, so the processor
+    // overlaps them instead of waiting on one filter's chain of dependent stages.
+    for (int n = 0; n < blockSize; ++n)
+    {
+        __m128 total = _mm_setzero_ps();
+        for (int qi = 0; qi < quads; ++qi)
+        {
+            VoiceQuad& q = state[qi];
+            __m128 in = q.input[n];
+            if (noiseOn)
+            {
+                q.clock = _mm_add_epi32 (q.clock, q.clockIncrement);
+                const __m128i ticked =
+                    _mm_cmplt_epi32 (_mm_xor_si128 (q.clock, signBit), _mm_xor_si128 (q.clockIncrement, signBit));
+                const __m128i topBit = _mm_srai_epi32 (q.shiftRegister, 31);
+                const __m128i shifted =
+                    _mm_xor_si128 (_mm_slli_epi32 (q.shiftRegister, 1), _mm_and_si128 (topBit, feedbackTaps));
+                q.shiftRegister = selectBits (ticked, shifted, q.shiftRegister);
+                const __m128 drawn = select (_mm_castsi128_ps (topBit), positiveNoise, negativeNoise);
+                q.noiseValue = select (_mm_castsi128_ps (ticked), drawn, q.noiseValue);
+                q.lowPass1 =
+                    _mm_add_ps (q.lowPass1, _mm_mul_ps (_mm_sub_ps (q.noiseValue, q.lowPass1), q.noiseSmoothing));
+                q.lowPass2 =
+                    _mm_add_ps (q.lowPass2, _mm_mul_ps (_mm_sub_ps (q.lowPass1, q.lowPass2), q.noiseSmoothing));
+                in = _mm_add_ps (in, q.lowPass2);
+            }
+
+            q.k = _mm_add_ps (q.k, _mm_mul_ps (_mm_sub_ps (q.kTarget, q.k), q.c));
+            q.g = _mm_add_ps (q.g, _mm_mul_ps (_mm_sub_ps (q.gTarget, q.g), q.c));
+            q.o = _mm_add_ps (q.o, _mm_mul_ps (_mm_sub_ps (q.oTarget, q.o), q.c));
+
+            const __m128 x = _mm_mul_ps (inputScale, in);
+            const __m128 u = clip4 (_mm_sub_ps (_mm_add_ps (x, q.previous), _mm_mul_ps (q.k, q.s4)));
+            q.previous = x;
+            q.s1 = clip4 (_mm_add_ps (q.s1, _mm_mul_ps (q.g, _mm_sub_ps (u, q.s1))));
+            q.s2 = clip4 (_mm_add_ps (q.s2, _mm_mul_ps (q.g, _mm_sub_ps (q.s1, q.s2))));
+            q.s3 = clip4 (_mm_add_ps (q.s3, _mm_mul_ps (q.g, _mm_sub_ps (q.s2, q.s3))));
+            q.s4 = _mm_add_ps (q.s4, _mm_mul_ps (q.g, _mm_sub_ps (q.s3, q.s4)));
+            const __m128 filtered = _mm_mul_ps (q.o, q.s4);
+
+            const __m128 smoothStep = _mm_mul_ps (_mm_sub_ps (q.target, q.level), smoothing);
+            q.level = _mm_add_ps (q.level, select (q.gateOpen, smoothStep, q.linearStep));
+            total = _mm_add_ps (total, _mm_mul_ps (filtered, q.level));
+        }
+        alignas (16) float lanes[4];
+        _mm_store_ps (lanes, total);
+        sum[n] += (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
+    }
+
+    for (int q = 0; q < quads; ++q)
+        storeQuad (state[q], voices + 4 * q, noiseOn);
 }
 #else
-void VoiceRenderer::finishFourVoices (Voice* const*, const float*, float (*)[blockSize]) noexcept {}
+void VoiceRenderer::finishVoices (Voice* const*, int, bool, float, float*) noexcept {}
 #endif
 
 void DriftTable::setAge (float x) noexcept

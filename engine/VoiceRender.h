@@ -54,8 +54,15 @@ public:
     float cutoffTable[cutoffTableSize];
 
 private:
-    // Block-rate part of the render and the oscillator and noise; returns the amplifier target.
-    float beginVoice (Voice& voice, const VoiceModulation& mod, EngineLfo& lfo, float* block) noexcept;
+    static constexpr int maxQuads = 8;
+
+    // Block-rate part of the render, the oscillator and (optionally) the noise; returns the amplifier target.
+    float beginVoice (Voice& voice, const VoiceModulation& mod, EngineLfo& lfo, float* block,
+                      bool renderNoise) noexcept;
     void applyAmplifier (Voice& voice, float target, float* block) const noexcept;
-    void finishFourVoices (Voice* const* voices, const float* targets, float (*blocks)[blockSize]) noexcept;
+    // Noise, filter and amplifier of 4 × quads voices side by side, summed into sum.
+    void finishVoices (Voice* const* voices, int quads, bool noiseOn, float noiseLevel, float* sum) noexcept;
+
+    alignas (16) float vectorBlocks[4 * maxQuads][blockSize];
+    float vectorTargets[4 * maxQuads];
 };
