@@ -650,8 +650,13 @@ clap_process_status ClapPluginInstance::process (const clap_process_t* context)
                     auto* destination = output->data32[channel];
                     if (destination == nullptr)
                         continue;
-                    const int source = std::min ((int)channel, rendered - 1);
-                    std::memcpy (destination + done, renderBuffer.getReadPointer (source), sizeof (float) * chunk);
+                    // A mono render fills both channels of a stereo port; ports wider than stereo get silence.
+                    if (channel >= 2)
+                        std::fill (destination + done, destination + chunkEnd, 0.0f);
+                    else
+                        std::memcpy (destination + done,
+                                     renderBuffer.getReadPointer (std::min ((int)channel, rendered - 1)),
+                                     sizeof (float) * chunk);
                 }
                 output->constant_mask = 0;
             }

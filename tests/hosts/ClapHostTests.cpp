@@ -801,4 +801,10 @@ TEST (ClapHost, TwoInstancesAndAReloadedModule)
         EXPECT_TRUE (second->outputFinite (256));
         second.reset();
     }
+
+    // The module really went away (no thread or object of it outlives it), so the second load started afresh.
+    auto* stillLoaded = ::dlopen (NACRE_CLAP_PATH, RTLD_NOW | RTLD_NOLOAD);
+    EXPECT_EQ (stillLoaded, nullptr);
+    if (stillLoaded != nullptr)
+        ::dlclose (stillLoaded);
 }
