@@ -482,16 +482,3 @@ void OpalProcessor::createParameters()
         }
     }
 }
-
-void OpalProcessor::parameterChanged (const juce::String& name, float value)
-{
-    juce::ignoreUnused (name, value);
-
-    // Calls made while the parameters are being created are ignored; Bypass is made last.
-    if (bypass == nullptr)
-        return;
-
-    // Changes that must reach the engine at once are dispatched here by name; every other one waits for the
-    // audio thread's full push.
-    parametersDirty.store (true);
-}

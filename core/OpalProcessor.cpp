@@ -13,9 +13,7 @@ constexpr const char* initialPresetName = "Init";
 
 OpalProcessor::OpalProcessor()
     : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      midiLearn (this),
-      notifications (notificationsIdentifier),
-      sharedData (SharedData::getInstance())
+      midiLearn (this), notifications (notificationsIdentifier), sharedData (SharedData::getInstance())
 {
     loadColourSchemes (true);
     currentPresetPath = initialPresetName;
@@ -51,13 +49,9 @@ juce::AudioProcessorEditor* OpalProcessor::createEditor()
     return new OpalEditor (*this);
 }
 
-void OpalProcessor::getStateInformation (juce::MemoryBlock&)
-{
-}
+void OpalProcessor::getStateInformation (juce::MemoryBlock&) {}
 
-void OpalProcessor::setStateInformation (const void*, int)
-{
-}
+void OpalProcessor::setStateInformation (const void*, int) {}
 
 bool OpalProcessor::loadColourSchemes (bool)
 {
@@ -72,13 +66,7 @@ bool OpalProcessor::loadColourSchemes (bool)
     return false;
 }
 
-void OpalProcessor::loadGlobalSettings()
-{
-}
-
-void OpalProcessor::loadInitPreset()
-{
-}
+void OpalProcessor::loadInitPreset() {}
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {

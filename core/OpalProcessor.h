@@ -134,6 +134,7 @@ public:
     strata::StrataParameterBool* arpeggiatorVelocity = nullptr;
     strata::StrataParameterBool* bypass = nullptr;
 
+    static constexpr int maximumBackgroundNoise = 16;
     static constexpr int numColourSchemes = 5;
     static constexpr int coloursPerScheme = 11;
 
@@ -198,6 +199,11 @@ private:
     void renderVoices (float* left, float* right, juce::MidiBuffer& midi, int numSamples);
     void runOutputChain (float* left, float* right, int numSamples);
     void pushEngineValue (int index, float value) noexcept;
+    void pushImmediateParameters() noexcept;
+
+    // One bit per parameter of the immediate list, raised by the listener on any thread and taken by
+    // the audio thread, which pushes those parameters into the engine before it renders.
+    std::atomic<uint32_t> pendingImmediateParameters{0};
 
     static constexpr int midiReserveBytes = 32768;
     juce::MidiBuffer filteredMidi;

@@ -2,9 +2,7 @@
 
 #include "core/ProductInfo.h"
 
-StrataProcessor::StrataProcessor() : settings (nacre::pluginName, nacre::makerName)
-{
-}
+StrataProcessor::StrataProcessor() : settings (nacre::pluginName, nacre::makerName) {}
 
 bool StrataProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
