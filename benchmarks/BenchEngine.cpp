@@ -48,10 +48,42 @@ void run (const char* label, float sampleRate, int notes, bool arpeggiate)
                  sampleRate / 1000.0, engine->getInternalSampleRate() / 1000.0, blockSize, seconds / elapsed, elapsed,
                  seconds);
 }
+// The voice load the engine is sized for: 32 sounding voices with saw, pulse, sub-oscillator and
+// noise through an open resonant filter, at a 48 kHz host rate and host blocks of 256 samples.
+void runFullVoiceLoad()
+{
+    constexpr float sampleRate = 48000.0f;
+    constexpr int blockSize = 256;
+    constexpr double seconds = 20.0;
+    constexpr int notes = 32;
+    auto engine = std::make_unique<VoiceEngine>();
+    engine->prepare (sampleRate);
+    engine->setParameter (EngineParameter::ENVS, 10.0f);
+    engine->setParameter (EngineParameter::VCAMODE, 1.0f);
+    engine->setParameter (EngineParameter::DCOSAW, 1.0f);
+    engine->setParameter (EngineParameter::DCOPULSE, 1.0f);
+    engine->setParameter (EngineParameter::DCOSUB, 1.0f);
+    engine->setParameter (EngineParameter::DCOSUBVOL, 6.0f);
+    engine->setParameter (EngineParameter::DCONOISE, 4.0f);
+    engine->setParameter (EngineParameter::VCFFREQ, 10.0f);
+    engine->setParameter (EngineParameter::VCFRES, 7.0f);
+    engine->setParameter (EngineParameter::DCOMOD, 2.0f);
+    engine->setParameter (EngineParameter::DCOPWM, 4.0f);
+    for (int n = 0; n < notes; ++n)
+    {
+        const uint8_t noteOn[3]{0x90, (uint8_t)(36 + n), 100};
+        engine->handleMidi (noteOn, true);
+    }
+    const double elapsed = renderSeconds (*engine, sampleRate, blockSize, seconds);
+    std::printf ("engine 32 voices saw+pulse+sub+noise, open resonant filter, 48 kHz, block 256: %.1fx real time, "
+                 "%.1f ns per voice per host sample\n",
+                 seconds / elapsed, elapsed * 1.0e9 / (seconds * sampleRate * notes));
+}
 } // namespace
 
 int main()
 {
+    runFullVoiceLoad();
     run ("silent", 48000.0f, 0, false);
     run ("32 notes", 48000.0f, 32, false);
     run ("32 notes", 96000.0f, 32, false);
