@@ -149,6 +149,7 @@ private:
     float volumeStep = 64.0f / 176400.0f;
     float previousHighPassed = 0.0f;
 
+    static_assert (std::atomic<float>::is_always_lock_free && std::atomic<uint64_t>::is_always_lock_free);
     std::atomic<float> pendingValues[numParameters];
     std::atomic<uint64_t> pendingMask[2]{};
 };
