@@ -1,5 +1,7 @@
 #include "engine/VoiceRender.h"
 
+#include "engine/EngineParameters.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -13,38 +15,7 @@
 
 namespace
 {
-// Engine parameter indices the voice render reads.
-enum : int
-{
-    DCOLFO = 9,
-    DCOPWM = 10,
-    DCOMOD = 11,
-    DCOPULSE = 12,
-    DCOSAW = 13,
-    DCOSUB = 14,
-    DCOSUBVOL = 15,
-    DCONOISE = 16,
-    VCFFREQ = 18,
-    VCFRES = 19,
-    VCFMODE = 20,
-    VCFENV = 21,
-    VCFLFO = 22,
-    VCFKYBD = 23,
-    VCAMODE = 24,
-    VCALEVEL = 25,
-    BENDDCO = 33,
-    BENDVCF = 34,
-    OCTAVE = 36,
-    LFOMODE = 8,
-    LFOSHAPE = 39,
-    SUBDIV = 41,
-    FATNESS = 44,
-    VCFENVSEL = 47,
-    GLIDERATE = 54,
-    MODDCO = 63,
-    MODVCF = 64,
-    TUNE = 65
-};
+using namespace EngineParameter;
 
 constexpr float glideTimes[11] = {0.0f,         4.657e-6f, 3.726e-5f,    0.000125f,    0.000561516f, 0.001520875f,
                                   0.003546578f, 0.006859f, 0.010175992f, 0.014402118f, 0.019683f};

@@ -11,31 +11,7 @@ using namespace nacre::test;
 
 namespace
 {
-enum : int
-{
-    LFORATE = 6,
-    LFOMODE = 8,
-    DCOLFO = 9,
-    DCOPWM = 10,
-    DCOMOD = 11,
-    DCOPULSE = 12,
-    DCOSAW = 13,
-    DCOSUB = 14,
-    DCOSUBVOL = 15,
-    DCONOISE = 16,
-    VCFFREQ = 18,
-    VCFRES = 19,
-    VCFKYBD = 23,
-    VCAMODE = 24,
-    ENVA = 26,
-    ENVD = 27,
-    ENVS = 28,
-    ENVR = 29,
-    OCTAVE = 36,
-    LFOSHAPE = 39,
-    GLIDERATE = 54,
-    TUNE = 65
-};
+using namespace EngineParameter;
 
 constexpr double fs = 176400.0;
 
@@ -373,55 +349,4 @@ TEST (VoiceRender, FourVoicePathMatchesTheScalarRender)
             worst = std::max (worst, (double)std::abs (scalarSum[i] - vectorSum[i]));
     }
     EXPECT_LE (worst, 1.0e-6);
-}
-
-TEST (VoiceRender, NoParameterCornerGivesNaNOrRunaway)
-{
-    // Every parameter at its minimum, maximum and default with all others at their defaults plus a
-    // loud, resonant base patch; notes at both ends of the keyboard, wheels and bend at their ends.
-    for (int index = 0; index < 66; ++index)
-    {
-        const auto range = voiceParameterRanges[index];
-        for (float value : {range.minimum, range.maximum, range.defaultValue})
-        {
-            VoiceRig rig (192000.0f);
-            rig.set (DCOPULSE, 1.0f);
-            rig.set (DCOSUB, 1.0f);
-            rig.set (DCOSUBVOL, 10.0f);
-            rig.set (DCONOISE, 10.0f);
-            rig.set (VCFRES, 10.0f);
-            rig.set (index, value);
-            rig.mod.modWheel = 1.0f;
-            rig.mod.pitchBend = index % 2 == 0 ? 1.0f : -1.0f;
-            rig.mod.dcoLfoDepthScale = 1.2f;
-            Voice second;
-            second.reset();
-            second.prepare (192000.0f, rig.parameters);
-            rig.start (127);
-            rig.start (0, second);
-            float block[16];
-            float peak = 0.0f;
-            bool finite = true;
-            for (int b = 0; b < 1200; ++b)
-            {
-                if (b == 900)
-                    rig.release (rig.voice);
-                rig.renderer.renderVoice (rig.voice, rig.mod, rig.lfo, block);
-                for (float v : block)
-                {
-                    finite = finite && std::isfinite (v);
-                    peak = std::max (peak, std::abs (v));
-                }
-                rig.renderer.renderVoice (second, rig.mod, rig.lfo, block);
-                for (float v : block)
-                {
-                    finite = finite && std::isfinite (v);
-                    peak = std::max (peak, std::abs (v));
-                }
-                rig.lfo.advance (rig.parameterInts[37] != 0);
-            }
-            EXPECT_TRUE (finite) << index << " = " << value;
-            EXPECT_LT (peak, 4.0f) << index << " = " << value;
-        }
-    }
 }

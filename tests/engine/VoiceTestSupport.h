@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/EngineLfo.h"
+#include "engine/EngineParameters.h"
 #include "engine/Voice.h"
 #include "engine/VoiceRender.h"
 
@@ -12,30 +13,13 @@
 namespace nacre::test
 {
 
-// Engine parameter bounds and defaults (index order) used to drive a voice without the engine.
-struct VoiceParameterRange
-{
-    float minimum, maximum, defaultValue;
-};
-
-inline const VoiceParameterRange voiceParameterRanges[66] = {
-    {0, 1, 0},   {0, 1, 0},  {0, 1, 0},  {0, 3, 0},  {0, 3, 0},  {0, 10, 5}, {0, 10, 5},     {0, 10, 0},  {0, 2, 0},
-    {0, 10, 0},  {0, 10, 0}, {0, 3, 0},  {0, 1, 0},  {0, 1, 1},  {0, 1, 0},  {0, 10, 0},     {0, 10, 0},  {0, 3, 0},
-    {0, 10, 10}, {0, 10, 0}, {0, 1, 1},  {0, 10, 0}, {0, 10, 0}, {0, 10, 0}, {0, 1, 0},      {0, 10, 10}, {0, 10, 0},
-    {0, 10, 0},  {0, 10, 0}, {0, 10, 0}, {0, 1, 0},  {0, 1, 0},  {0, 1, 0},  {0, 10, 0},     {0, 10, 0},  {0, 10, 5},
-    {0, 2, 1},   {0, 1, 0},  {0, 23, 0}, {0, 5, 0},  {0, 1, 0},  {0, 2, 0},  {0, 1, 0},      {0, 5, 0},   {0, 10, 0},
-    {0, 10, 0},  {0, 10, 0}, {0, 1, 1},  {0, 10, 0}, {0, 10, 0}, {0, 10, 0}, {0, 10, 0},     {0, 10, 0},  {0, 1, 1},
-    {0, 10, 0},  {0, 3, 0},  {0, 1, 0},  {0, 2, 0},  {0, 2, 0},  {0, 23, 0}, {30, 240, 120}, {0, 1, 0},   {6, 32, 32},
-    {0, 10, 0},  {0, 10, 0}, {0, 10, 0},
-};
-
 // One voice with its own parameters, LFO and renderer, driven as the engine drives it.
 struct VoiceRig
 {
     explicit VoiceRig (float internalRate = 176400.0f)
     {
-        for (int i = 0; i < 66; ++i)
-            set (i, voiceParameterRanges[i].defaultValue);
+        for (int i = 0; i < numEngineParameters; ++i)
+            set (i, EngineParameterTable[(size_t)i].defaultValue);
         renderer.prepare (internalRate);
         lfo.reset();
         lfo.prepare (internalRate);
@@ -57,10 +41,14 @@ struct VoiceRig
     void updateEnvelopes()
     {
         const float fs = renderer.sampleRate;
-        mod.env1 = {Envelope::attackCoefficient (parameters[26], fs), Envelope::decayCoefficient (parameters[27], fs),
-                    Envelope::sustainLevel (parameters[28]), Envelope::releaseCoefficient (parameters[29], fs)};
-        mod.env2 = {Envelope::attackCoefficient (parameters[49], fs), Envelope::decayCoefficient (parameters[50], fs),
-                    Envelope::sustainLevel (parameters[51]), Envelope::releaseCoefficient (parameters[52], fs)};
+        mod.env1 = {Envelope::attackCoefficient (parameters[EngineParameter::ENVA], fs),
+                    Envelope::decayCoefficient (parameters[EngineParameter::ENVD], fs),
+                    Envelope::sustainLevel (parameters[EngineParameter::ENVS]),
+                    Envelope::releaseCoefficient (parameters[EngineParameter::ENVR], fs)};
+        mod.env2 = {Envelope::attackCoefficient (parameters[EngineParameter::ENV2A], fs),
+                    Envelope::decayCoefficient (parameters[EngineParameter::ENV2D], fs),
+                    Envelope::sustainLevel (parameters[EngineParameter::ENV2S]),
+                    Envelope::releaseCoefficient (parameters[EngineParameter::ENV2R], fs)};
     }
 
     // A fresh note start as voice allocation performs it.
@@ -101,14 +89,14 @@ struct VoiceRig
         for (int b = 0; b < blocks; ++b)
         {
             renderer.renderVoice (voice, mod, lfo, block);
-            lfo.advance (parameterInts[37] != 0);
+            lfo.advance (parameterInts[EngineParameter::LFOSYNC] != 0);
             out.insert (out.end(), block, block + 16);
         }
         return out;
     }
 
-    float parameters[66]{};
-    uint8_t parameterInts[66]{};
+    float parameters[numEngineParameters]{};
+    uint8_t parameterInts[numEngineParameters]{};
     VoiceRenderer renderer;
     EngineLfo lfo;
     Voice voice;
