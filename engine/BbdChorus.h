@@ -1,30 +1,99 @@
 #pragma once
 
-#include <atomic>
+#include "engine/BbdDelayLine.h"
+#include "strata/dsp/MultichannelLfo.h"
+#include "strata/dsp/RampedGain.h"
+#include "strata/dsp/TptFilters.h"
 
-// Stand-in for the bucket-brigade chorus: stores its settings and passes nothing.
+#include <array>
+#include <atomic>
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_dsp/juce_dsp.h>
+
+// Stereo bucket-brigade chorus with modes I, II and I+II and two models that differ in their
+// LFO rates. Works one sample of one channel at a time and returns the wet signal only.
+//
+// Mode, model and rate may be set from any thread: the values are stored, then a changed flag is
+// raised behind a full fence, and the audio thread applies them at its next sample. Every other
+// setter is for prepareToPlay only.
 class BbdChorus
 {
 public:
-    BbdChorus() { changed.store (false, std::memory_order_seq_cst); }
+    BbdChorus();
 
-    void prepare (int maximumBlockSize, int numChannels, double newSampleRate) { sampleRate = newSampleRate; }
-    void setBlockOption (bool) noexcept {}
-    void setStageCount (int count) noexcept { stageCount = count; }
-    void setPhaseOffset (float quarterPeriods) noexcept { phaseOffset = quarterPeriods; }
-    void setDepth (float newDepth) noexcept { depth = newDepth; }
-    void setToneCutoff (float hz) noexcept { toneCutoff = hz; }
-    void setMode (int newMode) noexcept { mode = newMode; changed.store (true, std::memory_order_seq_cst); }
-    void setModel (bool newModel) noexcept { model = newModel; changed.store (true, std::memory_order_seq_cst); }
-    void setRate (float newRate) noexcept { rate = newRate; changed.store (true, std::memory_order_seq_cst); }
-    void setNoiseLevel (float level) noexcept { noiseLevel = level; }
-    void reset() noexcept {}
-    float processSample (int channel, float x) noexcept { return 0.0f; }
+    void prepare (int maximumBlockSize, int numChannels, double sampleRate);
+    void reset();
+    float processSample (int channel, float input) noexcept;
+    void processBlock (juce::dsp::AudioBlock<float> block) noexcept;
 
-    double sampleRate = 44100.0;
+    void setMode (int newMode) noexcept;
+    void setModel (bool newModel) noexcept;
+    void setRate (float value) noexcept;
+    void setPhaseOffset (float quarterPeriods) noexcept;
+    void setStageCount (int stages) noexcept;
+    void setDepth (float newDepth) noexcept;
+    void setBlockOption (bool option) noexcept { blockOption = option; }
+    void setToneCutoff (float hz) noexcept;
+    void setNoiseLevel (float level) noexcept { noiseLevel.setTargetValue (-1, level); }
+
+    int getMode() const noexcept { return mode.load (std::memory_order_relaxed); }
+    bool getModel() const noexcept { return model.load (std::memory_order_relaxed); }
+    float getRateFactor() const noexcept { return rateFactor.load (std::memory_order_relaxed); }
+    float getPhaseOffset() const noexcept { return phaseOffset; }
+    int getStageCount() const noexcept { return stageCount; }
+    float getDepth() const noexcept { return depth; }
+    float getNoiseLevel() const noexcept { return noiseLevel.getTargetValue (0); }
+    double getSampleRate() const noexcept { return sampleRate; }
+
+    // Cut-offs of the input high-pass, input low-pass, tone low-pass and output low-pass.
+    std::array<float, 4> getFilterCutoffs() const noexcept;
+    const BbdDelayLine& getDelayLine() const noexcept { return delayLine; }
+    double getLfoPhase (int channel) const noexcept { return lfo.getPhase (channel); }
+
+    // LFO rate in Hz before the rate factor, by mode (0 I, 1 II, 2 I+II) and model.
+    static float nominalRate (int mode, bool model) noexcept;
+    // Shortest and nominal longest delay of a mode, in seconds.
+    static double minimumDelay (int mode) noexcept { return mode == 2 ? 0.0033 : 0.00166; }
+    static double delaySwing (int mode) noexcept
+    {
+        return mode == 2 ? (0.0037 - 0.0033) / 2.0 : (0.00535 - 0.00166) / 2.0;
+    }
+    // The rate control (0..1) as a factor on the nominal rates: 0 -> 0.1, 0.5 -> 1, 1 -> 4.
+    static float rateFactorFor (float value) noexcept;
+
+    // Fastest change of the heard delay, in seconds per second. The sweeps stay below it at every
+    // rate; it turns the jump of a mode change into a short glide instead of a click.
+    static constexpr double maximumDelaySlope = 0.15;
+
+private:
+    void updateLfo() noexcept;
+    void applyNominalCutoffs();
+    float processLine (int channel, float lineInput, double minimum, double maximum) noexcept;
+
+    strata::MultichannelLfo<float> lfo;
+    BbdDelayLine delayLine{192000};
+    strata::FirstOrderTptFilter<float> inputHighPass, inputLowPass, toneLowPass, outputLowPass;
+    strata::RampedGain<float> noiseLevel;
+    juce::Random noiseGenerator;
     int stageCount = 512;
-    float phaseOffset = 0.0f, depth = 0.0f, toneCutoff = 0.0f, rate = 0.0f, noiseLevel = 0.0f;
-    int mode = 0;
-    bool model = false;
-    std::atomic<bool> changed { false };
+    std::atomic<int> mode{0};
+    std::atomic<bool> model{true};
+    bool blockOption = true;
+    float delayLawBlend = 0.5f;
+    float phaseOffset = 1.0f;
+    float depth = 0.5f;
+    std::atomic<float> rateFactor{0.5f};
+    float toneCutoff = 14500.0f;
+    juce::AudioBuffer<float> blockBuffer;
+    std::atomic<bool> changed{false};
+    double sampleRate = 44100.0;
+    int channelCount = -1;
+
+    // Heard delay per channel (seconds), slew-limited; negative until the first sample.
+    std::array<double, 2> currentDelay{-1.0, -1.0};
+    int appliedMode = 0;
+    bool prepared = false;
+
+    static constexpr float inputHighPassHz = 15.915494f, inputLowPassHz = 7234.3154f, outputLowPassHz = 18000.0f;
+    static constexpr float outputGain = 1.4125376f; // +3 dB
 };

@@ -150,8 +150,10 @@ TEST (IirCoefficients, ReportedResponseMatchesTheMeasuredOne)
             const auto measured = responseAt (h, f, fs);
             EXPECT_NEAR (set.getMagnitudeResponse (f, fs), std::abs (measured), 1.0e-7) << design.name << " " << f;
             if (std::abs (measured) > 1.0e-6)
+            {
                 EXPECT_NEAR (std::remainder (set.getPhaseResponse (f, fs) - std::arg (measured), 2.0 * pi), 0.0, 1.0e-6)
                     << design.name << " " << f;
+            }
         }
 
         double frequencies[] = {100.0, 2000.0}, magnitudes[2] = {}, phases[2] = {};

@@ -54,7 +54,7 @@ struct SineEstimate
 inline SineEstimate estimateSine (const float* x, int numSamples, double sampleRate)
 {
     SineEstimate e;
-    int first = -1, last = -1, crossings = 0;
+    int first = -1, crossings = 0;
     double firstPos = 0.0, lastPos = 0.0;
     for (int i = 1; i < numSamples; ++i)
     {
@@ -67,7 +67,6 @@ inline SineEstimate estimateSine (const float* x, int numSamples, double sampleR
                 first = i;
                 firstPos = pos;
             }
-            last = i;
             lastPos = pos;
             ++crossings;
         }

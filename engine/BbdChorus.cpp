@@ -1,0 +1,294 @@
+#include "engine/BbdChorus.h"
+
+#include <cmath>
+
+namespace
+{
+constexpr double twoPi = 2.0 * juce::MathConstants<double>::pi;
+
+double wrapPhase (double phase) noexcept
+{
+    if (!std::isfinite (phase))
+        return 0.0;
+    while (phase >= twoPi)
+        phase -= twoPi;
+    while (phase < 0.0)
+        phase += twoPi;
+    return phase;
+}
+} // namespace
+
+BbdChorus::BbdChorus()
+{
+    lfo.setSkew (0.5f);
+    lfo.setWaveform (1);
+    lfo.setDepth (1.0f);
+
+    inputHighPass.setType (1);
+    inputHighPass.setCutoffFrequency (inputHighPassHz);
+    inputLowPass.setType (0);
+    inputLowPass.setCutoffFrequency (inputLowPassHz);
+    toneLowPass.setType (0);
+    toneLowPass.setCutoffFrequency (toneCutoff);
+    outputLowPass.setType (0);
+    outputLowPass.setCutoffFrequency (outputLowPassHz);
+
+    noiseGenerator.setSeedRandomly();
+    noiseLevel.setTargetValue (-1, 0.0f);
+    delayLine.setStageCount (stageCount);
+
+    changed.store (false);
+    std::atomic_thread_fence (std::memory_order_seq_cst);
+}
+
+float BbdChorus::nominalRate (int modeIndex, bool modelOn) noexcept
+{
+    static constexpr float rates[3][2] = {{0.4f, 0.513f}, {0.67f, 0.863f}, {8.06f, 9.75f}};
+    return rates[juce::jlimit (0, 2, modeIndex)][modelOn ? 1 : 0];
+}
+
+float BbdChorus::rateFactorFor (float value) noexcept
+{
+    if (!std::isfinite (value))
+        value = 0.5f;
+    value = juce::jlimit (0.0f, 1.0f, value);
+    return value > 0.5f ? (value - 0.5f) * 3.0f * 2.0f + 1.0f : value * 0.9f * 2.0f + 0.1f;
+}
+
+void BbdChorus::setMode (int newMode) noexcept
+{
+    mode.store (juce::jlimit (0, 2, newMode), std::memory_order_relaxed);
+    changed.store (true, std::memory_order_release);
+    std::atomic_thread_fence (std::memory_order_seq_cst);
+}
+
+void BbdChorus::setModel (bool newModel) noexcept
+{
+    model.store (newModel, std::memory_order_relaxed);
+    changed.store (true, std::memory_order_release);
+    std::atomic_thread_fence (std::memory_order_seq_cst);
+}
+
+void BbdChorus::setRate (float value) noexcept
+{
+    rateFactor.store (rateFactorFor (value), std::memory_order_relaxed);
+    changed.store (true, std::memory_order_release);
+    std::atomic_thread_fence (std::memory_order_seq_cst);
+}
+
+void BbdChorus::setPhaseOffset (float quarterPeriods) noexcept
+{
+    phaseOffset = std::isfinite (quarterPeriods) ? 2.0f * quarterPeriods : 0.0f;
+    updateLfo();
+}
+
+void BbdChorus::setStageCount (int stages) noexcept
+{
+    stageCount = std::max (1, stages);
+    delayLine.setStageCount (stageCount);
+}
+
+void BbdChorus::setDepth (float newDepth) noexcept
+{
+    // Keeps the longest delay positive and within reach of the line.
+    depth = std::isfinite (newDepth) ? juce::jlimit (0.0f, 16.0f, newDepth) : 0.5f;
+}
+
+void BbdChorus::setToneCutoff (float hz) noexcept
+{
+    toneCutoff = hz;
+    toneLowPass.setCutoffFrequency (hz);
+}
+
+std::array<float, 4> BbdChorus::getFilterCutoffs() const noexcept
+{
+    return {inputHighPass.getCutoffFrequency(), inputLowPass.getCutoffFrequency(), toneLowPass.getCutoffFrequency(),
+            outputLowPass.getCutoffFrequency()};
+}
+
+void BbdChorus::applyNominalCutoffs()
+{
+    // Below 44100 Hz every cut-off stays under Nyquist. The nominal values come back at higher
+    // rates, so a rate change down and up again does not leave the filters lowered.
+    const auto limit = sampleRate < 44100.0 ? (float)(sampleRate * 0.5 - 1.0) : 1.0e9f;
+    inputHighPass.setCutoffFrequency (std::min (limit, inputHighPassHz));
+    inputHighPass.setType (1);
+    inputLowPass.setCutoffFrequency (std::min (limit, inputLowPassHz));
+    inputLowPass.setType (0);
+    toneLowPass.setCutoffFrequency (std::min (limit, toneCutoff));
+    toneLowPass.setType (0);
+    outputLowPass.setCutoffFrequency (std::min (limit, outputLowPassHz));
+    outputLowPass.setType (0);
+}
+
+void BbdChorus::prepare (int maximumBlockSize, int numChannels, double newSampleRate)
+{
+    if (!(newSampleRate > 0.0) || !std::isfinite (newSampleRate))
+        newSampleRate = 44100.0;
+
+    maximumBlockSize = std::max (1, maximumBlockSize);
+    sampleRate = newSampleRate;
+    channelCount = numChannels;
+
+    lfo.prepare (maximumBlockSize, 2, sampleRate);
+    delayLine.prepare (maximumBlockSize, 2, sampleRate);
+
+    for (auto* filter : {&inputHighPass, &inputLowPass, &toneLowPass, &outputLowPass})
+        filter->prepare (maximumBlockSize, 2, sampleRate);
+
+    applyNominalCutoffs();
+
+    if (blockBuffer.getNumSamples() != maximumBlockSize || blockBuffer.getNumChannels() != 2)
+        blockBuffer.setSize (2, maximumBlockSize);
+
+    prepared = true;
+    updateLfo();
+    reset();
+}
+
+void BbdChorus::updateLfo() noexcept
+{
+    appliedMode = juce::jlimit (0, 2, mode.load (std::memory_order_relaxed));
+    const bool appliedModel = model.load (std::memory_order_relaxed);
+
+    lfo.setRate (nominalRate (appliedMode, appliedModel) * rateFactor.load (std::memory_order_relaxed));
+    lfo.setWaveform (appliedMode == 2 ? 0 : 1);
+
+    if (appliedMode == 2)
+        lfo.setPhase (1, lfo.getPhase (0));
+    else
+        lfo.setPhase (1, wrapPhase (lfo.getPhase (0) + phaseOffset * juce::MathConstants<double>::halfPi));
+}
+
+void BbdChorus::reset()
+{
+    delayLine.reset();
+    lfo.resetPhase (0.0);
+
+    for (auto* filter : {&inputHighPass, &inputLowPass, &toneLowPass, &outputLowPass})
+        filter->reset();
+
+    if (appliedMode != 2)
+        lfo.setPhase (1, wrapPhase (phaseOffset * juce::MathConstants<double>::halfPi));
+
+    currentDelay = {-1.0, -1.0};
+
+    if (sampleRate <= 0.0)
+        return;
+
+    noiseLevel.reset (2, sampleRate, 0.05);
+    delayLine.setClock (BbdDelayLine::clockForDelay (stageCount, 0.0033));
+    delayLine.reset();
+}
+
+float BbdChorus::processLine (int channel, float lineInput, double minimum, double maximum) noexcept
+{
+    const double stages = (double)stageCount;
+    const double clockFast = stages / (2.0 * minimum);
+    const double clockSlow = stages / (2.0 * maximum);
+
+    const auto g = (double)(lfo.getNextValue (channel) * 0.5f + 0.5f);
+    const auto logFast = std::log10 (clockFast);
+    const double clockGeo = std::pow (10.0, logFast + g * (std::log10 (clockSlow) - logFast));
+    double clockHz = clockGeo;
+
+    if (delayLawBlend <= 0.5f)
+    {
+        const double clockLin = stages / (2.0 * (minimum + g * (maximum - minimum)));
+        clockHz = clockLin + 2.0 * delayLawBlend * (clockGeo - clockLin);
+    }
+    else
+    {
+        const double clockLin2 = clockFast + g * (clockSlow - clockFast);
+        clockHz = clockGeo + 2.0 * (delayLawBlend - 0.5) * (clockLin2 - clockGeo);
+    }
+
+    auto& heard = currentDelay[(size_t)channel];
+    const double wanted = BbdDelayLine::delayForClock (stageCount, clockHz);
+
+    if (heard < 0.0)
+    {
+        heard = wanted;
+    }
+    else
+    {
+        const double step = maximumDelaySlope / sampleRate;
+        heard += juce::jlimit (-step, step, wanted - heard);
+    }
+
+    delayLine.setClock (BbdDelayLine::clockForDelay (stageCount, heard));
+    delayLine.applyClock (channel);
+    auto y = delayLine.readSample (channel);
+    y = outputLowPass.processSample (channel, y);
+    y = toneLowPass.processSample (channel, y);
+    delayLine.writeSample (channel, lineInput);
+    return y * outputGain;
+}
+
+float BbdChorus::processSample (int channel, float input) noexcept
+{
+    if (!prepared || channel < 0 || channel > 1)
+        return 0.0f;
+
+    if (changed.exchange (false, std::memory_order_acq_rel))
+        updateLfo();
+
+    // A non-finite sample would poison the line and its filters for good.
+    if (!std::isfinite (input))
+        input = 0.0f;
+
+    const double minimum = minimumDelay (appliedMode);
+    const double maximum = (double)depth * delaySwing (appliedMode) * 4.0 + minimum;
+
+    auto x = inputHighPass.processSample (channel, input);
+    x = inputLowPass.processSample (channel, x);
+    return processLine (channel, x, minimum, maximum);
+}
+
+void BbdChorus::processBlock (juce::dsp::AudioBlock<float> block) noexcept
+{
+    if (!prepared)
+        return;
+
+    if (changed.exchange (false, std::memory_order_acq_rel))
+        updateLfo();
+
+    const double minimum = minimumDelay (appliedMode);
+    const double maximum = (double)depth * delaySwing (appliedMode) * 4.0 + minimum;
+    const auto numChannels = std::min<int> (2, (int)block.getNumChannels());
+    const auto numSamples = std::min<int> (blockBuffer.getNumSamples(), (int)block.getNumSamples());
+
+    if (numChannels == 0)
+        return;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        if (blockOption)
+        {
+            for (int c = 0; c < 2; ++c)
+                blockBuffer.setSample (c, i, block.getSample (std::min (c, numChannels - 1), i));
+        }
+        else
+        {
+            float sum = 0.0f;
+            for (int c = 0; c < numChannels; ++c)
+                sum += block.getSample (c, i);
+            const auto average = sum / (float)numChannels;
+            blockBuffer.setSample (0, i, average);
+            blockBuffer.setSample (1, i, average);
+        }
+    }
+
+    for (int c = 0; c < numChannels; ++c)
+    {
+        for (int i = 0; i < numSamples; ++i)
+        {
+            auto input = blockBuffer.getSample (c, i);
+            if (!std::isfinite (input))
+                input = 0.0f;
+            auto x = inputHighPass.processSample (c, input);
+            x = inputLowPass.processSample (c, x);
+            block.setSample (c, i, processLine (c, x, minimum, maximum));
+        }
+    }
+}

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "strata/dsp/IirFilter.h"
+#include "strata/dsp/TptFilters.h"
+
+#include <array>
+#include <juce_dsp/juce_dsp.h>
+#include <vector>
+
+// Bucket-brigade delay chip model: a delay that follows a clock and a stage count, the
+// anti-aliasing/reconstruction low-pass that tracks the clock (an eighth-order Butterworth in
+// four sections), the staircase of the clocked sample-and-hold, a gentle bass shelf and a soft
+// output saturation. Driven per sample and channel: setClock, applyClock, readSample, writeSample.
+class BbdDelayLine
+{
+public:
+    explicit BbdDelayLine (int capacity);
+
+    void prepare (int blockSize, int numChannels, double sampleRate);
+    void reset();
+
+    void setClock (double hz) noexcept { clock = hz; }
+    void applyClock (int channel) noexcept;
+    float readSample (int channel) noexcept;
+    void writeSample (int channel, float sample) noexcept
+    {
+        if (prepared)
+            delay.pushSample (channel, sample);
+    }
+
+    void setStageCount (int stages) noexcept { stageCount = stages; }
+    void setFilterScale (float scale) noexcept { filterScale = scale; }
+    void setHoldEnabled (bool on) noexcept { holdEnabled = on; }
+    void setHoldAmount (float amount) noexcept { holdAmount = amount; }
+    void setShelfEnabled (bool on) noexcept { shelfEnabled = on; }
+
+    void processBlock (juce::dsp::AudioBlock<float> block) noexcept;
+
+    bool isPrepared() const noexcept { return prepared; }
+
+    // Conversions between delay time and clock: a stage passes one sample per two clock phases.
+    static double delayForClock (int stages, double clockHz) noexcept { return stages / (2.0 * clockHz); }
+    static double clockForDelay (int stages, double seconds) noexcept { return stages / (2.0 * seconds); }
+
+    double getClock() const noexcept { return clock; }
+    int getStageCount() const noexcept { return stageCount; }
+    float getDelayInSamples() const noexcept { return delay.getDelay(); }
+    float getSectionCutoff() const noexcept { return sections[0].getCutoffFrequency(); }
+    int getHoldLength() const noexcept { return hold.holdLength; }
+    const strata::IirFilter<double>& getShelf() const noexcept { return shelf; }
+
+    // Q of each second-order section of the eighth-order Butterworth low-pass.
+    static float sectionQ (int section) noexcept;
+
+private:
+    struct HoldState
+    {
+        int holdLength = 1;
+        std::vector<int> counters;
+        std::vector<float> held;
+    };
+
+    void initialise();
+
+    double sampleRate = 44100.0;
+    int channelCount = 2;
+    int stageCount = 512;
+    double clock = 1.0;
+    float filterScale = 1.35f;
+    bool holdEnabled = true;
+    float holdAmount = 1.0f;
+    bool shelfEnabled = true;
+    juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Lagrange3rd> delay;
+    int capacity;
+    std::array<strata::StateVariableTptFilter<float>, 4> sections;
+    // Double precision: a 3 Hz shelf at audio rates is too ill-conditioned for single precision.
+    strata::IirFilter<double> shelf;
+    HoldState hold;
+    bool prepared = false;
+    const float halfPi = 1.5707964f;
+    const float twoOverPi = 0.63661975f;
+};
