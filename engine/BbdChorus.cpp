@@ -71,6 +71,7 @@ void BbdChorus::setModel (bool newModel) noexcept
 
 void BbdChorus::setRate (float value) noexcept
 {
+    rateValue.store (value, std::memory_order_relaxed);
     rateFactor.store (rateFactorFor (value), std::memory_order_relaxed);
     changed.store (true, std::memory_order_release);
     std::atomic_thread_fence (std::memory_order_seq_cst);

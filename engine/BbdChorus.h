@@ -39,6 +39,8 @@ public:
     int getMode() const noexcept { return mode.load (std::memory_order_relaxed); }
     bool getModel() const noexcept { return model.load (std::memory_order_relaxed); }
     float getRateFactor() const noexcept { return rateFactor.load (std::memory_order_relaxed); }
+    // The last rate control value (0..1) given to setRate.
+    float getRate() const noexcept { return rateValue.load (std::memory_order_relaxed); }
     float getPhaseOffset() const noexcept { return phaseOffset; }
     int getStageCount() const noexcept { return stageCount; }
     float getDepth() const noexcept { return depth; }
@@ -83,6 +85,7 @@ private:
     float phaseOffset = 1.0f;
     float depth = 0.5f;
     std::atomic<float> rateFactor{0.5f};
+    std::atomic<float> rateValue{0.2222222f}; // the control value whose factor is 0.5
     float toneCutoff = 14500.0f;
     juce::AudioBuffer<float> blockBuffer;
     std::atomic<bool> changed{false};

@@ -93,11 +93,11 @@ TEST (ParameterPush, EveryParameterReachesItsDestination)
         {"ENV2 Release", 0.8f, engineValue (52), 8.0},
         {"Glide Legato", 1.0f, engineValue (53), 1.0},
         {"Glide", 0.9f, engineValue (54), 9.0},
-        {"Chorus I", 1.0f, [] (OpalProcessor& p) { return (double)p.chorus.mode; }, 0.0},
+        {"Chorus I", 1.0f, [] (OpalProcessor& p) { return (double)p.chorus.getMode(); }, 0.0},
         {"Chorus II", 1.0f, [] (OpalProcessor& p) { return (double)p.chorusGainRamp.target; }, 0.5},
-        {"Chorus Rate", 0.75f, [] (OpalProcessor& p) { return (double)p.chorus.rate; }, 0.75},
-        {"Chorus Noise", 0.5f, [] (OpalProcessor& p) { return (double)p.chorus.noiseLevel; }, 0.25 * 0.125},
-        {"Chorus Model", 1.0f, [] (OpalProcessor& p) { return p.chorus.model ? 1.0 : 0.0; }, 1.0},
+        {"Chorus Rate", 0.75f, [] (OpalProcessor& p) { return (double)p.chorus.getRate(); }, 0.75},
+        {"Chorus Noise", 0.5f, [] (OpalProcessor& p) { return (double)p.chorus.getNoiseLevel(); }, 0.25 * 0.125},
+        {"Chorus Model", 1.0f, [] (OpalProcessor& p) { return p.chorus.getModel() ? 1.0 : 0.0; }, 1.0},
         {"Drive Amount", 0.6f, [] (OpalProcessor& p) { return (double)p.drive.driveRamp.target; }, 0.36},
         {"Drive Mix", 0.3f, chainRamp (&OpalProcessor::driveMix), 0.3},
         {"Drive Tone", 0.5f, [] (OpalProcessor& p) { return (double)p.drive.tone.cutoffRamp.target; }, 1581.14},
@@ -202,12 +202,12 @@ TEST (ParameterPush, ModuleSettingsFollowTheirRules)
     processor.chorusI->setValueNotifyingHost (1.0f);
     processor.chorusII->setValueNotifyingHost (1.0f);
     runBlock (processor);
-    EXPECT_EQ (processor.chorus.mode, 2);
+    EXPECT_EQ (processor.chorus.getMode(), 2);
     EXPECT_EQ (processor.chorusGainRamp.target, 0.5f);
     processor.chorusI->setValueNotifyingHost (0.0f);
     processor.chorusII->setValueNotifyingHost (0.0f);
     runBlock (processor);
-    EXPECT_EQ (processor.chorus.mode, 2);
+    EXPECT_EQ (processor.chorus.getMode(), 2);
     EXPECT_EQ (processor.chorusGainRamp.target, 0.0f);
 
     // LFO Rate goes to the synced index while LFO Sync is on.
