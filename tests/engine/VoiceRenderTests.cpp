@@ -350,3 +350,35 @@ TEST (VoiceRender, FourVoicePathMatchesTheScalarRender)
     }
     EXPECT_LE (worst, 1.0e-6);
 }
+
+TEST (VoiceRender, PitchIsHeldToTheMidiNoteRange)
+{
+    // Note 127 an octave up and tuned up sounds as pitch 127; note 0 an octave down as pitch 0.
+    VoiceRig high;
+    high.set (OCTAVE, 2.0f);
+    high.set (TUNE, 10.0f);
+    high.start (127);
+    EXPECT_NEAR (cents (zeroCrossingFrequency (high.render (0.2), fs, 4410), 440.0 * std::pow (2.0, (127 - 69) / 12.0)),
+                 0.0, 1.0);
+
+    VoiceRig low;
+    low.set (OCTAVE, 0.0f);
+    low.start (0);
+    EXPECT_NEAR (cents (zeroCrossingFrequency (low.render (2.2), fs, 4410), 440.0 * std::pow (2.0, -69 / 12.0)), 0.0,
+                 1.0);
+}
+
+TEST (VoiceRender, NoiseAtOrBelowItsThresholdAddsNothingAndHoldsTheRegister)
+{
+    VoiceRig rig;
+    rig.set (DCOSAW, 0.0f);
+    rig.set (DCONOISE, 0.0001f);
+    rig.start (60);
+    const uint32_t before = rig.voice.noise.shiftRegister;
+    rig.render (0.05);
+    EXPECT_EQ (rig.voice.noise.shiftRegister, before);
+
+    rig.set (DCONOISE, 0.01f);
+    rig.render (0.05);
+    EXPECT_NE (rig.voice.noise.shiftRegister, before);
+}
