@@ -88,7 +88,7 @@ void OpalProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBu
     const int n = buffer.getNumSamples();
     const int outs = getTotalNumOutputChannels();
 
-    pushImmediateParameters();
+    applyPendingAgeLimits();
     if (parametersDirty.exchange (false))
         updateEngineParameters();
 
@@ -165,7 +165,7 @@ void OpalProcessor::renderBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuf
     if (!midi.isEmpty())
         learnControllers (midi);
 
-    pushImmediateParameters();
+    applyPendingAgeLimits();
     if (parametersDirty.exchange (false))
         updateEngineParameters();
 

@@ -199,11 +199,11 @@ private:
     void renderVoices (float* left, float* right, juce::MidiBuffer& midi, int numSamples);
     void runOutputChain (float* left, float* right, int numSamples);
     void pushEngineValue (int index, float value) noexcept;
-    void pushImmediateParameters() noexcept;
+    void deferEngineValue (int index, float value) noexcept;
+    void applyPendingAgeLimits() noexcept;
 
-    // One bit per parameter of the immediate list, raised by the listener on any thread and taken by
-    // the audio thread, which pushes those parameters into the engine before it renders.
-    std::atomic<uint32_t> pendingImmediateParameters{0};
+    // Raised by the listener when "Age" changes; the audio thread then writes the engine's pulse-width limits.
+    std::atomic<bool> ageLimitsPending{false};
 
     static constexpr int midiReserveBytes = 32768;
     juce::MidiBuffer filteredMidi;

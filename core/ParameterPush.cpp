@@ -131,51 +131,10 @@ void OpalProcessor::updateEngineParameters()
     setBypassed (on (bypass) == 0.0f);
 }
 
-namespace
+void OpalProcessor::deferEngineValue (int index, float value) noexcept
 {
-// The parameters whose changes reach the engine on their own, without the full push; bit i of the
-// pending mask stands for entry i.
-const char* const immediateParameterNames[] = {
-    "Arpeggiator Enable",
-    "Arpeggiator Mode",
-    "Arpeggiator Range",
-    "Arpeggiator Bar Reset",
-    "Arpeggiator Velocity",
-    "Arpeggiator Note Order",
-    "Arpeggiator Sync",
-    "Arpeggiator Rate",
-    "Hold",
-    "LFO Trigger Mode",
-    "Voices",
-    "Octave",
-    "Monophonic",
-    "Legato",
-    "Unison Amount",
-    "Unison Fat",
-    "Age",
-};
-
-enum ImmediateBit : uint32_t
-{
-    arpEnableBit = 1u << 0,
-    arpModeBit = 1u << 1,
-    arpRangeBit = 1u << 2,
-    arpBarResetBit = 1u << 3,
-    arpVelocityBit = 1u << 4,
-    arpNoteOrderBit = 1u << 5,
-    arpSyncBit = 1u << 6,
-    arpRateBit = 1u << 7,
-    holdBit = 1u << 8,
-    lfoTriggerModeBit = 1u << 9,
-    voicesBit = 1u << 10,
-    octaveBit = 1u << 11,
-    monophonicBit = 1u << 12,
-    legatoBit = 1u << 13,
-    unisonAmountBit = 1u << 14,
-    unisonFatBit = 1u << 15,
-    ageBit = 1u << 16,
-};
-} // namespace
+    engine.setParameterDeferred (index, clampEngineParameter (index, value));
+}
 
 void OpalProcessor::parameterChanged (const juce::String& name, float)
 {
@@ -183,111 +142,101 @@ void OpalProcessor::parameterChanged (const juce::String& name, float)
     if (bypass == nullptr)
         return;
 
-    // The engine is not called from here: this may be a host or editor thread while the audio thread
-    // renders. The audio thread pushes the marked parameters before its next render.
-    for (uint32_t i = 0; i < (uint32_t)std::size (immediateParameterNames); ++i)
-        if (name == immediateParameterNames[i])
-        {
-            pendingImmediateParameters.fetch_or (1u << i);
-            return;
-        }
-
-    parametersDirty.store (true);
-    std::atomic_thread_fence (std::memory_order_seq_cst);
-}
-
-void OpalProcessor::pushImmediateParameters() noexcept
-{
-    const uint32_t pending = pendingImmediateParameters.exchange (0);
-    if (pending == 0 || bypass == nullptr)
-        return;
-
-    if (pending & arpEnableBit)
-        pushEngineValue (2, on (arpeggiatorEnable));
-
-    if (pending & arpModeBit)
+    // This may be a host or editor thread while the audio thread renders, so the engine values go
+    // through the engine's deferred hand-over, applied at its next control block.
+    if (name == "Arpeggiator Enable")
+        deferEngineValue (2, on (arpeggiatorEnable));
+    else if (name == "Arpeggiator Mode")
     {
         switch (arpeggiatorMode->getIndex())
         {
         case 0:
-            pushEngineValue (3, 3.0f);
+            deferEngineValue (3, 3.0f);
             break;
         case 1:
-            pushEngineValue (3, 0.0f);
+            deferEngineValue (3, 0.0f);
             break;
         case 2:
-            pushEngineValue (3, 1.0f);
+            deferEngineValue (3, 1.0f);
             break;
         case 3:
-            pushEngineValue (3, 2.0f);
+            deferEngineValue (3, 2.0f);
             break;
         default:
             break;
         }
     }
-
-    if (pending & arpRangeBit)
-        pushEngineValue (4, (float)arpeggiatorRange->getIndex());
-    if (pending & arpBarResetBit)
-        pushEngineValue (55, 3.0f - (float)arpeggiatorBarReset->getIndex());
-    if (pending & arpVelocityBit)
-        pushEngineValue (56, off (arpeggiatorVelocity));
-    if (pending & arpNoteOrderBit)
-        pushEngineValue (57, 2.0f - (float)arpeggiatorNoteOrder->getIndex());
-
-    if (pending & (arpSyncBit | arpRateBit))
+    else if (name == "Arpeggiator Range")
+        deferEngineValue (4, (float)arpeggiatorRange->getIndex());
+    else if (name == "Arpeggiator Bar Reset")
+        deferEngineValue (55, 3.0f - (float)arpeggiatorBarReset->getIndex());
+    else if (name == "Arpeggiator Velocity")
+        deferEngineValue (56, off (arpeggiatorVelocity));
+    else if (name == "Arpeggiator Note Order")
+        deferEngineValue (57, 2.0f - (float)arpeggiatorNoteOrder->getIndex());
+    else if (name == "Arpeggiator Sync" || name == "Arpeggiator Rate")
     {
         if (on (arpeggiatorSync) > 0.0f)
         {
-            pushEngineValue (58, 2.0f);
-            pushEngineValue (59, 23.0f * arpeggiatorRate->getValue());
+            deferEngineValue (58, 2.0f);
+            deferEngineValue (59, 23.0f * arpeggiatorRate->getValue());
         }
         else
         {
-            pushEngineValue (58, 0.0f);
-            pushEngineValue (5, 10.0f * arpeggiatorRate->getValue());
+            deferEngineValue (58, 0.0f);
+            deferEngineValue (5, 10.0f * arpeggiatorRate->getValue());
         }
     }
-
-    if (pending & holdBit)
-        pushEngineValue (1, on (hold));
-
-    if (pending & lfoTriggerModeBit)
+    else if (name == "Hold")
+        deferEngineValue (1, on (hold));
+    else if (name == "LFO Trigger Mode")
     {
         switch (lfoTriggerMode->getIndex())
         {
         case 0:
-            pushEngineValue (8, 2.0f);
+            deferEngineValue (8, 2.0f);
             break;
         case 1:
-            pushEngineValue (8, 0.0f);
+            deferEngineValue (8, 0.0f);
             break;
         case 2:
-            pushEngineValue (8, 1.0f);
+            deferEngineValue (8, 1.0f);
             break;
         default:
             break;
         }
     }
-
-    if (pending & voicesBit)
-        pushEngineValue (62, (float)voices->getIndex() + 6.0f);
-    if (pending & octaveBit)
-        pushEngineValue (36, (float)octave->getIndex());
-    if (pending & monophonicBit)
-        pushEngineValue (42, on (monophonic));
-    if (pending & legatoBit)
-        pushEngineValue (61, off (legato));
-    if (pending & unisonAmountBit)
-        pushEngineValue (43, (float)unisonAmount->getIndex());
-    if (pending & unisonFatBit)
-        pushEngineValue (44, 10.0f * unisonFat->getValue());
-
-    if (pending & ageBit)
+    else if (name == "Voices")
+        deferEngineValue (62, (float)voices->getIndex() + 6.0f);
+    else if (name == "Octave")
+        deferEngineValue (36, (float)octave->getIndex());
+    else if (name == "Monophonic")
+        deferEngineValue (42, on (monophonic));
+    else if (name == "Legato")
+        deferEngineValue (61, off (legato));
+    else if (name == "Unison Amount")
+        deferEngineValue (43, (float)unisonAmount->getIndex());
+    else if (name == "Unison Fat")
+        deferEngineValue (44, 10.0f * unisonFat->getValue());
+    else if (name == "Age")
     {
-        const float v = age->getValue();
-        pushEngineValue (48, 10.0f * v);
-        engine.driftSpread = 0.5f - 0.020000011f * v;
-        engine.driftRate = 0.04f - 0.01f * v;
+        deferEngineValue (48, 10.0f * age->getValue());
+        // The engine's pulse-width limits are plain fields that it reads while rendering.
+        ageLimitsPending.store (true);
     }
+    else
+    {
+        parametersDirty.store (true);
+        std::atomic_thread_fence (std::memory_order_seq_cst);
+    }
+}
+
+void OpalProcessor::applyPendingAgeLimits() noexcept
+{
+    if (!ageLimitsPending.exchange (false) || age == nullptr)
+        return;
+
+    const float v = age->getValue();
+    engine.pulseWidthUpperLimit = 0.5f - 0.020000011f * v;
+    engine.pulseWidthLowerLimit = 0.04f - 0.01f * v;
 }

@@ -195,8 +195,8 @@ TEST (ParameterPush, ModuleSettingsFollowTheirRules)
     // Age moves the drift constants too.
     processor.age->setValueNotifyingHost (0.5f);
     runBlock (processor);
-    EXPECT_FLOAT_EQ (processor.engine.driftSpread, 0.49000001f);
-    EXPECT_FLOAT_EQ (processor.engine.driftRate, 0.035f);
+    EXPECT_FLOAT_EQ (processor.engine.pulseWidthUpperLimit, 0.49000001f);
+    EXPECT_FLOAT_EQ (processor.engine.pulseWidthLowerLimit, 0.035f);
 
     // Both chorus switches: mode 2 and amount 0.5; both off keeps the mode and fades the amount.
     processor.chorusI->setValueNotifyingHost (1.0f);
