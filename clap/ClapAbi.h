@@ -495,6 +495,19 @@ struct clap_host_posix_fd_support_t
     bool (*unregister_fd) (const clap_host_t* host, int fd);
 };
 
+inline constexpr char CLAP_EXT_TIMER_SUPPORT[] = "clap.timer-support";
+
+struct clap_plugin_timer_support_t
+{
+    void (*on_timer) (const clap_plugin_t* plugin, clap_id timer_id);
+};
+
+struct clap_host_timer_support_t
+{
+    bool (*register_timer) (const clap_host_t* host, uint32_t period_ms, clap_id* timer_id);
+    bool (*unregister_timer) (const clap_host_t* host, clap_id timer_id);
+};
+
 //==============================================================================
 // Layout checks for Linux x86-64
 
@@ -621,5 +634,6 @@ static_assert (sizeof (clap_host_params_t) == 24);
 static_assert (sizeof (clap_plugin_state_t) == 16);
 static_assert (sizeof (clap_host_thread_check_t) == 16);
 static_assert (sizeof (clap_host_posix_fd_support_t) == 24);
+static_assert (sizeof (clap_host_timer_support_t) == 16);
 
 } // namespace nacre::clap

@@ -205,6 +205,17 @@ void fdSupportOnFd (const clap_plugin_t* plugin, int fd, uint32_t flags)
 
 const clap_plugin_posix_fd_support_t fdSupportExtension{fdSupportOnFd};
 
+void timerSupportOnTimer (const clap_plugin_t* plugin, clap_id timerId)
+{
+    if (auto* self = instanceOf (plugin))
+        self->onTimer (timerId);
+}
+
+const clap_plugin_timer_support_t timerSupportExtension{timerSupportOnTimer};
+
+// How often JUCE's messages are dispatched when the host can only offer a timer.
+constexpr uint32_t messageTimerPeriodMs = 15;
+
 bool pluginInit (const clap_plugin_t* plugin)
 {
     auto* self = instanceOf (plugin);
@@ -346,6 +357,8 @@ ClapPluginInstance::~ClapPluginInstance()
     {
         juce::LinuxEventLoopInternal::deregisterLinuxEventLoopListener (*this);
         unregisterHostFds();
+        if (messageTimer != CLAP_INVALID_ID)
+            hostTimerSupport->unregister_timer (host, messageTimer);
         processor->removeListener (this);
         processor->setPlayHead (nullptr);
     }
@@ -380,6 +393,7 @@ bool ClapPluginInstance::init()
     hostState = hostExtension<clap_host_state_t> (host, CLAP_EXT_STATE);
     hostThreadCheck = hostExtension<clap_host_thread_check_t> (host, CLAP_EXT_THREAD_CHECK);
     hostFdSupport = hostExtension<clap_host_posix_fd_support_t> (host, CLAP_EXT_POSIX_FD_SUPPORT);
+    hostTimerSupport = hostExtension<clap_host_timer_support_t> (host, CLAP_EXT_TIMER_SUPPORT);
 
     if (!isMainThread())
         return false;
@@ -422,6 +436,16 @@ bool ClapPluginInstance::init()
     juce::LinuxEventLoopInternal::registerLinuxEventLoopListener (*this);
     initialised = true;
     syncHostFds();
+
+    const bool hostWatchesFds =
+        hostFdSupport != nullptr && hostFdSupport->register_fd != nullptr && hostFdSupport->unregister_fd != nullptr;
+    if (!hostWatchesFds && hostTimerSupport != nullptr && hostTimerSupport->register_timer != nullptr &&
+        hostTimerSupport->unregister_timer != nullptr)
+    {
+        clap_id timer = CLAP_INVALID_ID;
+        if (hostTimerSupport->register_timer (host, messageTimerPeriodMs, &timer))
+            messageTimer = timer;
+    }
     return true;
 }
 
@@ -1069,6 +1093,8 @@ const void* ClapPluginInstance::getExtension (const char* id) const
         return &tailExtension;
     if (sameId (id, CLAP_EXT_POSIX_FD_SUPPORT))
         return &fdSupportExtension;
+    if (sameId (id, CLAP_EXT_TIMER_SUPPORT))
+        return &timerSupportExtension;
     return nullptr;
 }
 
@@ -1121,6 +1147,15 @@ void ClapPluginInstance::fdCallbacksChanged()
 void ClapPluginInstance::onFd (int fd, uint32_t)
 {
     if (initialised && std::find (hostFds.begin(), hostFds.end(), fd) != hostFds.end())
+        juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd (fd);
+}
+
+void ClapPluginInstance::onTimer (clap_id timerId)
+{
+    // Without a host watching its file descriptors, JUCE's queue is polled; its callbacks never block.
+    if (!initialised || timerId != messageTimer || messageTimer == CLAP_INVALID_ID || !isMainThread())
+        return;
+    for (auto fd : juce::LinuxEventLoopInternal::getRegisteredFds())
         juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd (fd);
 }
 

@@ -68,6 +68,7 @@ public:
     uint32_t tailSamples() const;
 
     void onFd (int fd, uint32_t flags);
+    void onTimer (clap_id timerId);
 
 private:
     struct HostParameter
@@ -119,6 +120,8 @@ private:
     const clap_host_state_t* hostState = nullptr;
     const clap_host_thread_check_t* hostThreadCheck = nullptr;
     const clap_host_posix_fd_support_t* hostFdSupport = nullptr;
+    const clap_host_timer_support_t* hostTimerSupport = nullptr;
+    clap_id messageTimer = CLAP_INVALID_ID;
 
     std::unique_ptr<juce::ScopedJuceInitialiser_GUI> juceInitialiser;
     std::unique_ptr<juce::AudioProcessor> processor;

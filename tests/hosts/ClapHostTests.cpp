@@ -82,6 +82,21 @@ struct TestHost
             self (h)->fds.push_back (fd);
             return true;
         };
+        timerSupport.register_timer = [] (const clap_host_t* h, uint32_t periodMs, clap_id* id)
+        {
+            auto* me = self (h);
+            if (periodMs == 0 || id == nullptr)
+                return false;
+            *id = me->nextTimerId++;
+            me->timers.push_back (*id);
+            return true;
+        };
+        timerSupport.unregister_timer = [] (const clap_host_t* h, clap_id id)
+        {
+            auto& timers = self (h)->timers;
+            timers.erase (std::remove (timers.begin(), timers.end(), id), timers.end());
+            return true;
+        };
         fdSupport.modify_fd = [] (const clap_host_t*, int, uint32_t) { return true; };
         fdSupport.unregister_fd = [] (const clap_host_t* h, int fd)
         {
@@ -102,8 +117,10 @@ struct TestHost
             return &me->params;
         if (std::strcmp (id, CLAP_EXT_STATE) == 0)
             return &me->state;
-        if (std::strcmp (id, CLAP_EXT_POSIX_FD_SUPPORT) == 0)
+        if (std::strcmp (id, CLAP_EXT_POSIX_FD_SUPPORT) == 0 && me->offersFdSupport)
             return &me->fdSupport;
+        if (std::strcmp (id, CLAP_EXT_TIMER_SUPPORT) == 0)
+            return &me->timerSupport;
         return nullptr;
     }
 
@@ -112,6 +129,10 @@ struct TestHost
     clap_host_params_t params{};
     clap_host_state_t state{};
     clap_host_posix_fd_support_t fdSupport{};
+    clap_host_timer_support_t timerSupport{};
+    bool offersFdSupport = true;
+    std::vector<clap_id> timers;
+    clap_id nextTimerId = 40;
     std::thread::id mainThread = std::this_thread::get_id();
     int callbackRequests = 0;
     int rescans = 0;
@@ -514,6 +535,26 @@ TEST (ClapHost, PortsLatencyTailAndExtensions)
     for (auto fd : host.fds)
         fdSupport->on_fd (plugin, fd, CLAP_POSIX_FD_READ);
     fdSupport->on_fd (plugin, -1, CLAP_POSIX_FD_READ);
+    EXPECT_TRUE (host.timers.empty()) << "a host that watches file descriptors needs no polling timer";
+}
+
+TEST (ClapHost, JuceMessagesArePolledByTimerWhenTheHostWatchesNoFileDescriptors)
+{
+    ClapModule module;
+    ASSERT_NE (module.factory, nullptr);
+    TestHost host;
+    host.offersFdSupport = false;
+    {
+        Instance instance (module, host);
+        ASSERT_TRUE (instance.initialised);
+        ASSERT_EQ (host.timers.size(), 1u);
+        auto* timerSupport = static_cast<const clap_plugin_timer_support_t*> (
+            instance.plugin->get_extension (instance.plugin, CLAP_EXT_TIMER_SUPPORT));
+        ASSERT_NE (timerSupport, nullptr);
+        timerSupport->on_timer (instance.plugin, host.timers.front());
+        timerSupport->on_timer (instance.plugin, 9999);
+    }
+    EXPECT_TRUE (host.timers.empty());
 }
 
 TEST (ClapHost, ParametersMatchTheProcessor)
