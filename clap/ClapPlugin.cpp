@@ -19,12 +19,21 @@ constexpr juce::int64 largestStateBytes = 256 * 1024 * 1024;
 constexpr double lowestSampleRate = 8000.0;
 constexpr double highestSampleRate = 1536000.0;
 
+// Parameter changes closer than this to the start of a chunk take effect at its start rather than
+// splitting it into very short blocks.
+constexpr uint32_t minimumSplitFrames = 16;
+
 constexpr clap_id stereoConfigId = 0;
 constexpr clap_id monoConfigId = 1;
 
 template <size_t size> void copyText (char (&destination)[size], const juce::String& text)
 {
     text.copyToUTF8 (destination, size);
+}
+
+bool isParameterValueEvent (const clap_event_header_t& event)
+{
+    return event.space_id == CLAP_CORE_EVENT_SPACE_ID && event.type == CLAP_EVENT_PARAM_VALUE;
 }
 
 bool sameId (const char* a, const char* b)
@@ -639,8 +648,7 @@ clap_process_status ClapPluginInstance::process (const clap_process_t* context)
     uint32_t done = 0;
     do
     {
-        const uint32_t chunk = std::min (frames - done, maxChunkFrames);
-        const uint32_t chunkEnd = done + chunk;
+        uint32_t chunkEnd = done + std::min (frames - done, maxChunkFrames);
         const bool lastChunk = chunkEnd >= frames;
 
         midi.clear();
@@ -657,11 +665,20 @@ clap_process_status ClapPluginInstance::process (const clap_process_t* context)
             if (event->time >= chunkEnd && !lastChunk)
                 break;
 
-            const auto offset = chunk == 0 ? 0 : (int)(std::clamp (event->time, done, chunkEnd - 1) - done);
-            handleInputEvent (*event, offset, chunk > 0);
+            // Events out of order or beyond the block are placed at the nearest sample inside it.
+            const auto time = frames == 0 ? 0u : std::clamp (event->time, done, frames - 1);
+            // A parameter change well inside the chunk ends it, so the value takes effect at its sample.
+            if (time >= done + minimumSplitFrames && time < chunkEnd && isParameterValueEvent (*event))
+            {
+                chunkEnd = time;
+                break;
+            }
+
+            handleInputEvent (*event, (int)(std::min (time, chunkEnd - 1) - done), chunkEnd > done);
             ++eventIndex;
         }
 
+        const uint32_t chunk = chunkEnd - done;
         if (chunk > 0)
         {
             renderChunk (chunk);

@@ -37,6 +37,7 @@ public:
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override
     {
         blockSizes.push_back (buffer.getNumSamples());
+        cutoffPerBlock.push_back (cutoff->get());
         for (const auto metadata : midi)
             events.push_back ({samplesRendered + metadata.samplePosition, metadata.getMessage()});
         position = getPlayHead() != nullptr ? getPlayHead()->getPosition() : juce::nullopt;
@@ -72,6 +73,7 @@ public:
     juce::AudioParameterBool* enabled = nullptr;
     std::vector<Event> events;
     std::vector<int> blockSizes;
+    std::vector<float> cutoffPerBlock;
     int samplesRendered = 0;
     juce::Optional<juce::AudioPlayHead::PositionInfo> position;
     bool changeModeWhileProcessing = false;
@@ -344,6 +346,18 @@ TEST_F (ClapPluginInstanceTest, HostValuesReachTheParametersWithoutEcho)
     EXPECT_NEAR (value (infos[0].id), 5000.0, 0.5);
     EXPECT_TRUE (pushed.events.empty());
     EXPECT_EQ (host.flushRequests, 0);
+
+    // A change well inside the block takes effect at its sample; one near the start of a block, at the start.
+    processor->blockSizes.clear();
+    processor->cutoffPerBlock.clear();
+    EventQueue timed;
+    timed.parameter (5, infos[0].id, 100.0);
+    timed.parameter (100, infos[0].id, 200.0);
+    ASSERT_EQ (process (256, timed), CLAP_PROCESS_CONTINUE);
+    EXPECT_EQ (processor->blockSizes, (std::vector<int>{100, 156}));
+    ASSERT_EQ (processor->cutoffPerBlock.size(), 2u);
+    EXPECT_NEAR (processor->cutoffPerBlock[0], 100.0f, 0.1f);
+    EXPECT_NEAR (processor->cutoffPerBlock[1], 200.0f, 0.1f);
 
     // Out-of-range values are clamped to the range.
     EventQueue outside;
