@@ -13,16 +13,25 @@ The look is set by the PALETTE and the style records below; sizes come from SIZE
 uses fixed seeds and the PNG writer below has fixed settings, so a rerun gives the same bytes with
 the same library versions.
 
-usage: make_images.py [files-dir] [--only NAME ...]
+usage: make_images.py [--check] [files-dir] [--only NAME ...]
+
+With --check the images are drawn into a temporary folder and compared with the committed ones;
+the exit status is 1 when one differs. --only limits the run to files whose path contains one of
+the given texts.
 """
 import math
 import os
 import struct
 import sys
+import tempfile
 import zlib
 
-import cairo
-import numpy as np
+try:
+    import cairo
+    import numpy as np
+except ImportError as missing:  # the check run skips (77) on machines without the drawing packages
+    print(f'make_images.py needs python3-cairo and python3-numpy: {missing}')
+    sys.exit(77)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 FRAMES = 129
@@ -614,7 +623,13 @@ def pad_button(on):
         rgb(ctx, 0x000000, 0.8)
         ctx.set_line_width(1.5)
         ctx.stroke()
-        text(ctx, 'TRIG', w / 2, h / 2 + 7, 18, 0x1a1a1a if on else 0xb4b4b4, 0.9)
+        # Grip lines across the pad.
+        for k in (-1, 0, 1):
+            ctx.set_line_width(2)
+            ctx.set_source_rgba(0, 0, 0, 0.25)
+            ctx.move_to(w / 2 - 22, h / 2 + k * 8 + (2 if on else 0))
+            ctx.line_to(w / 2 + 22, h / 2 + k * 8 + (2 if on else 0))
+            ctx.stroke()
     return draw
 
 
@@ -834,7 +849,7 @@ def background(path, w=2400, h=1250):
     ctx.rectangle(cheek + 2, 96, w - 2 * cheek - 4, h - 96)
     ctx.fill()
     # Panel screws.
-    for sx in (cheek + 22, w - cheek - 22):
+    for sx in (cheek + 16, w - cheek - 16):
         for sy in (118, h - 22):
             screw(ctx, sx, sy, 8, 0.5 + sx * 0.001)
     write_png(surface, path, palette=True)
@@ -987,12 +1002,23 @@ def main():
         i = args.index('--only')
         only = args[i + 1:]
         args = args[:i]
-    root = args[0] if args else os.path.join(HERE, '..', 'files')
-    for name, job in sorted(jobs(root).items()):
-        if only and not any(o in name for o in only):
-            continue
-        job()
+    check = '--check' in args
+    args = [a for a in args if a != '--check']
+    committed = args[0] if args else os.path.join(HERE, '..', 'files')
+    with tempfile.TemporaryDirectory() as scratch:
+        root = scratch if check else committed
+        selected = [name for name in sorted(jobs(root)) if not only or any(o in name for o in only)]
+        for name in selected:
+            jobs(root)[name]()
+        if check:
+            differing = [name for name in selected
+                         if open(os.path.join(root, name), 'rb').read() != open(os.path.join(committed, name), 'rb').read()]
+            if differing:
+                print('differs from the generator: ' + ', '.join(differing))
+                return 1
+            print(f'{len(selected)} images match their generator')
+    return 0
 
 
 if __name__ == '__main__':
-    main()
+    sys.exit(main())
