@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
-#include <juce_core/juce_core.h>
+#include <juce_events/juce_events.h>
 
 int main (int argc, char** argv)
 {
+    // The engine's change messages need a message manager.
+    juce::ScopedJuceInitialiser_GUI juce;
     ::testing::InitGoogleTest (&argc, argv);
     return RUN_ALL_TESTS();
 }
