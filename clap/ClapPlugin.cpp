@@ -293,8 +293,9 @@ template <typename Extension> const Extension* hostExtension (const clap_host_t*
 } // namespace
 
 //==============================================================================
-void ClapPlayHead::update (const clap_event_transport_t* transport, double rate) noexcept
+void ClapPlayHead::update (const clap_event_transport_t* transport, double sampleRate) noexcept
 {
+    rate = sampleRate;
     hasPosition = transport != nullptr;
     if (!hasPosition)
         return;
@@ -330,6 +331,26 @@ void ClapPlayHead::update (const clap_event_transport_t* transport, double rate)
     position.setIsPlaying ((flags & CLAP_TRANSPORT_IS_PLAYING) != 0);
     position.setIsRecording ((flags & CLAP_TRANSPORT_IS_RECORDING) != 0);
     position.setIsLooping ((flags & CLAP_TRANSPORT_IS_LOOP_ACTIVE) != 0);
+    blockStart = position;
+}
+
+void ClapPlayHead::moveTo (uint32_t samplesIntoBlock) noexcept
+{
+    if (!hasPosition)
+        return;
+
+    position = blockStart;
+    if (samplesIntoBlock == 0 || !blockStart.getIsPlaying())
+        return;
+
+    const double elapsed = samplesIntoBlock / rate;
+    if (const auto ppq = blockStart.getPpqPosition())
+        if (const auto bpm = blockStart.getBpm())
+            position.setPpqPosition (*ppq + elapsed * *bpm / 60.0);
+    if (const auto seconds = blockStart.getTimeInSeconds())
+        position.setTimeInSeconds (*seconds + elapsed);
+    if (const auto samples = blockStart.getTimeInSamples())
+        position.setTimeInSamples (*samples + samplesIntoBlock);
 }
 
 juce::Optional<juce::AudioPlayHead::PositionInfo> ClapPlayHead::getPosition() const
@@ -681,9 +702,12 @@ clap_process_status ClapPluginInstance::process (const clap_process_t* context)
         const uint32_t chunk = chunkEnd - done;
         if (chunk > 0)
         {
+            playHead.moveTo (done);
             renderChunk (chunk);
 
-            if (output != nullptr && output->data32 != nullptr)
+            if (output != nullptr && output->data32 == nullptr && output->data64 != nullptr)
+                copyToDoubleOutput (*output, done, chunk);
+            else if (output != nullptr && output->data32 != nullptr)
             {
                 const int rendered = renderBuffer.getNumChannels();
                 for (uint32_t channel = 0; channel < output->channel_count; ++channel)
@@ -709,6 +733,22 @@ clap_process_status ClapPluginInstance::process (const clap_process_t* context)
     reportPluginChanges (context->out_events);
     processOrFlushThread = nullptr;
     return CLAP_PROCESS_CONTINUE;
+}
+
+// For a host that hands over only double buffers although the port does not offer them.
+void ClapPluginInstance::copyToDoubleOutput (clap_audio_buffer_t& output, uint32_t start, uint32_t frames)
+{
+    const int rendered = renderBuffer.getNumChannels();
+    for (uint32_t channel = 0; channel < output.channel_count; ++channel)
+    {
+        auto* destination = output.data64[channel];
+        if (destination == nullptr)
+            continue;
+        const auto* source = renderBuffer.getReadPointer (std::min ((int)channel, rendered - 1));
+        for (uint32_t i = 0; i < frames; ++i)
+            destination[start + i] = channel >= 2 ? 0.0 : (double)source[i];
+    }
+    output.constant_mask = 0;
 }
 
 void ClapPluginInstance::renderChunk (uint32_t frames)

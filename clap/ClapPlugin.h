@@ -20,10 +20,14 @@ class ClapPlayHead final : public juce::AudioPlayHead
 {
 public:
     void update (const clap_event_transport_t* transport, double sampleRate) noexcept;
+    // Positions the play head the given number of samples into the host's block, for a block that is
+    // rendered in several parts.
+    void moveTo (uint32_t samplesIntoBlock) noexcept;
     juce::Optional<PositionInfo> getPosition() const override;
 
 private:
-    PositionInfo position;
+    PositionInfo blockStart, position;
+    double rate = 44100.0;
     bool hasPosition = false;
 };
 
@@ -99,6 +103,7 @@ private:
     void addNoteEvent (const clap_event_note_t& note, uint16_t type, int sampleOffset);
     void addMidi (const juce::uint8* data, int size, int sampleOffset);
     void renderChunk (uint32_t frames);
+    void copyToDoubleOutput (clap_audio_buffer_t& output, uint32_t start, uint32_t frames);
     void reportPluginChanges (const clap_output_events_t* out);
     void requestFlushFromHost();
     bool isMainThread() const;

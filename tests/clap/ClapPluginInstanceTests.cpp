@@ -38,6 +38,9 @@ public:
     {
         blockSizes.push_back (buffer.getNumSamples());
         cutoffPerBlock.push_back (cutoff->get());
+        if (getPlayHead() != nullptr)
+            if (const auto now = getPlayHead()->getPosition())
+                ppqPerBlock.push_back (now->getPpqPosition().orFallback (-1.0));
         for (const auto metadata : midi)
             events.push_back ({samplesRendered + metadata.samplePosition, metadata.getMessage()});
         position = getPlayHead() != nullptr ? getPlayHead()->getPosition() : juce::nullopt;
@@ -74,6 +77,7 @@ public:
     std::vector<Event> events;
     std::vector<int> blockSizes;
     std::vector<float> cutoffPerBlock;
+    std::vector<double> ppqPerBlock;
     int samplesRendered = 0;
     juce::Optional<juce::AudioPlayHead::PositionInfo> position;
     bool changeModeWhileProcessing = false;
@@ -432,6 +436,17 @@ TEST_F (ClapPluginInstanceTest, TransportBecomesThePlayHead)
     EXPECT_TRUE (position.getIsLooping());
     EXPECT_FALSE (position.getTimeInSeconds().hasValue());
 
+    // A block rendered in parts gives each part its own position.
+    processor->ppqPerBlock.clear();
+    transport.song_pos_beats = 0;
+    transport.tempo = 120.0;
+    EventQueue change;
+    change.parameter (120, infos[0].id, 300.0);
+    ASSERT_EQ (process (128, change, &transport), CLAP_PROCESS_CONTINUE);
+    ASSERT_EQ (processor->ppqPerBlock.size(), 2u);
+    EXPECT_DOUBLE_EQ (processor->ppqPerBlock[0], 0.0);
+    EXPECT_DOUBLE_EQ (processor->ppqPerBlock[1], 120.0 / 48000.0 * 2.0);
+
     // A tempo the host should never send is left out rather than passed on.
     transport.tempo = -5.0;
     transport.flags = CLAP_TRANSPORT_HAS_TEMPO;
@@ -479,4 +494,23 @@ TEST_F (ClapPluginInstanceTest, StateBlobRoundTripsExactly)
     processor->state.reset();
     ASSERT_TRUE (state->load (plugin, &in));
     EXPECT_EQ (processor->state, original);
+}
+
+TEST_F (ClapPluginInstanceTest, HostWithOnlyDoubleBuffersGetsTheOutputConverted)
+{
+    start (64);
+    std::vector<double> l (64, 9.0), r (64, 9.0), extra (64, 9.0);
+    double* channels[]{l.data(), r.data(), extra.data()};
+    clap_audio_buffer_t output{};
+    output.data64 = channels;
+    output.channel_count = 3;
+    clap_process_t context{};
+    context.frames_count = 64;
+    context.audio_outputs = &output;
+    context.audio_outputs_count = 1;
+    ASSERT_EQ (plugin->process (plugin, &context), CLAP_PROCESS_CONTINUE);
+    EXPECT_EQ (l[0], 0.25);
+    EXPECT_EQ (l[1], 0.0);
+    EXPECT_EQ (r[5], 0.0);
+    EXPECT_EQ (extra[0], 0.0);
 }
