@@ -75,7 +75,7 @@ bool audioPortsGet (const clap_plugin_t* plugin, uint32_t index, bool isInput, c
 
     const auto channels = self->outputChannelCount();
     info->id = 0;
-    copyText (info->name, "Output");
+    copyText (info->name, self->outputPortName());
     info->flags = CLAP_AUDIO_PORT_IS_MAIN;
     info->channel_count = channels;
     info->port_type = channels == 1 ? CLAP_PORT_MONO : CLAP_PORT_STEREO;
@@ -623,6 +623,14 @@ void ClapPluginInstance::reset()
     const juce::ScopedTryLock lock (processor->getCallbackLock());
     if (lock.isLocked())
         processor->reset();
+}
+
+juce::String ClapPluginInstance::outputPortName() const
+{
+    if (processor != nullptr)
+        if (auto* bus = processor->getBus (false, 0))
+            return bus->getName();
+    return "Output";
 }
 
 uint32_t ClapPluginInstance::outputChannelCount() const

@@ -56,6 +56,7 @@ public:
     void onMainThread();
 
     uint32_t outputChannelCount() const;
+    juce::String outputPortName() const;
     bool selectAudioPortsConfig (clap_id configId);
 
     uint32_t parameterCount() const noexcept { return (uint32_t)parameterCountValue; }

@@ -496,6 +496,14 @@ TEST_F (ClapPluginInstanceTest, StateBlobRoundTripsExactly)
     EXPECT_EQ (processor->state, original);
 }
 
+TEST_F (ClapPluginInstanceTest, OutputPortTakesTheProcessorsBusName)
+{
+    auto* ports = static_cast<const clap_plugin_audio_ports_t*> (plugin->get_extension (plugin, CLAP_EXT_AUDIO_PORTS));
+    clap_audio_port_info_t info{};
+    ASSERT_TRUE (ports->get (plugin, 0, false, &info));
+    EXPECT_STREQ (info.name, "Out");
+}
+
 TEST_F (ClapPluginInstanceTest, HostWithOnlyDoubleBuffersGetsTheOutputConverted)
 {
     start (64);
