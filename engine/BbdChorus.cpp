@@ -188,9 +188,12 @@ float BbdChorus::processLine (int channel, float lineInput, double minimum, doub
     const double clockFast = stages / (2.0 * minimum);
     const double clockSlow = stages / (2.0 * maximum);
 
+    // The logarithms change only with the stage count, mode or depth.
+    if (clockFast != logCache.clockFast || clockSlow != logCache.clockSlow)
+        logCache = {clockFast, clockSlow, std::log10 (clockFast), std::log10 (clockSlow)};
+
     const auto g = (double)(lfo.getNextValue (channel) * 0.5f + 0.5f);
-    const auto logFast = std::log10 (clockFast);
-    const double clockGeo = std::pow (10.0, logFast + g * (std::log10 (clockSlow) - logFast));
+    const double clockGeo = std::pow (10.0, logCache.logFast + g * (logCache.logSlow - logCache.logFast));
     double clockHz = clockGeo;
 
     if (delayLawBlend <= 0.5f)

@@ -95,6 +95,12 @@ private:
     // Heard delay per channel (seconds), slew-limited; negative until the first sample.
     std::array<double, 2> currentDelay{-1.0, -1.0};
     int appliedMode = 0;
+
+    struct ClockLogs
+    {
+        double clockFast = 0.0, clockSlow = 0.0, logFast = 0.0, logSlow = 0.0;
+    };
+    ClockLogs logCache;
     bool prepared = false;
 
     static constexpr float inputHighPassHz = 15.915494f, inputLowPassHz = 7234.3154f, outputLowPassHz = 18000.0f;

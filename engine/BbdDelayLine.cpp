@@ -42,6 +42,8 @@ void BbdDelayLine::prepare (int blockSize, int numChannels, double newSampleRate
     for (auto& section : sections)
         section.prepare (blockSize, channelCount, sampleRate);
 
+    appliedCutoff = -1.0f;
+
     hold.counters.assign ((size_t)channelCount, 0);
     hold.held.assign ((size_t)channelCount, 0.0f);
     prepared = true;
@@ -78,8 +80,14 @@ void BbdDelayLine::applyClock (int /*channel*/) noexcept
         cutoff = c < 20.0f ? 20.0f : std::min (highest, c);
     }
 
-    for (auto& section : sections)
-        section.setCutoffFrequency (cutoff);
+    // The cut-off rests at its ceiling for most of a sweep; the sections' tangents are only
+    // recomputed when it moves.
+    if (cutoff != appliedCutoff)
+    {
+        appliedCutoff = cutoff;
+        for (auto& section : sections)
+            section.setCutoffFrequency (cutoff);
+    }
 
     if (clockUsable && clock >= sampleRate)
     {

@@ -77,6 +77,7 @@ private:
     strata::IirFilter<double> shelf;
     HoldState hold;
     bool prepared = false;
+    float appliedCutoff = -1.0f;
     const float halfPi = 1.5707964f;
     const float twoOverPi = 0.63661975f;
 };
