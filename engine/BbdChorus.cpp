@@ -20,6 +20,9 @@ double wrapPhase (double phase) noexcept
 
 BbdChorus::BbdChorus()
 {
+    // Two channels from the start: reset and the phase setters address the right channel even
+    // when a host resets before it prepares.
+    lfo.prepare (512, 2, sampleRate);
     lfo.setSkew (0.5f);
     lfo.setWaveform (1);
     lfo.setDepth (1.0f);

@@ -4,6 +4,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <limits>
+#include <thread>
 
 using namespace nacre::test;
 
@@ -272,6 +273,9 @@ TEST (BbdChorus, StaysFiniteAndBoundedAtEverySetting)
         ASSERT_TRUE (std::isfinite (chorus.processSample (n & 1, 0.5f)));
 
     BbdChorus unprepared;
+    unprepared.reset();
+    unprepared.setPhaseOffset (1.0f);
+    unprepared.setMode (1);
     EXPECT_EQ (unprepared.processSample (0, 1.0f), 0.0f);
     EXPECT_EQ (unprepared.processSample (5, 1.0f), 0.0f);
 }
@@ -345,4 +349,43 @@ TEST (BbdChorus, BlockFormMatchesPerSampleProcessingOfTheMonoSum)
             const float mono = 0.5f * (input.getSample (0, i) + input.getSample (1, i));
             ASSERT_FLOAT_EQ (buffer.getSample (c, i), perSample.processSample (c, mono)) << c << " " << i;
         }
+}
+
+// Mode, model and rate are published from another thread through the changed flag; the audio
+// thread ends up with the last values written.
+TEST (BbdChorus, SettingsFromAnotherThreadReachTheAudioThread)
+{
+    BbdChorus chorus;
+    prepareLikeTheProcessor (chorus, 48000.0, 0, false, 0.5f);
+    std::atomic<bool> done{false};
+    std::thread writer (
+        [&]
+        {
+            for (int i = 0; i < 2000; ++i)
+            {
+                chorus.setMode (i % 3);
+                chorus.setModel ((i & 1) != 0);
+                chorus.setRate ((float)(i % 11) / 10.0f);
+            }
+            chorus.setMode (2);
+            chorus.setModel (false);
+            chorus.setRate (1.0f);
+            done.store (true);
+        });
+    int processed = 0;
+    while (!done.load() || processed < 1000)
+    {
+        for (int c = 0; c < 2; ++c)
+            ASSERT_TRUE (std::isfinite (chorus.processSample (c, 0.1f)));
+        ++processed;
+    }
+    writer.join();
+
+    chorus.processSample (0, 0.0f);
+    chorus.processSample (1, 0.0f);
+    EXPECT_NEAR (chorus.getLfoPhase (0), chorus.getLfoPhase (1), 1.0e-9); // I+II: both channels in phase
+    EXPECT_FLOAT_EQ (chorus.getRateFactor(), 4.0f);
+    const double before = chorus.getLfoPhase (0);
+    chorus.processSample (0, 0.0f);
+    EXPECT_NEAR (std::remainder (chorus.getLfoPhase (0) - before, 2.0 * pi), 2.0 * pi * 8.06 * 4.0 / 48000.0, 1.0e-6);
 }
