@@ -383,9 +383,12 @@ TEST (BbdChorus, SettingsFromAnotherThreadReachTheAudioThread)
 
     chorus.processSample (0, 0.0f);
     chorus.processSample (1, 0.0f);
-    EXPECT_NEAR (chorus.getLfoPhase (0), chorus.getLfoPhase (1), 1.0e-9); // I+II: both channels in phase
+    // I+II: both channels in phase, up to the one step by which channel 0 may lead or lag
+    // depending on which channel's call picked up the change.
+    const double step = 2.0 * pi * 8.06 * 4.0 / 48000.0;
+    EXPECT_LE (std::abs (std::remainder (chorus.getLfoPhase (0) - chorus.getLfoPhase (1), 2.0 * pi)), step + 1.0e-9);
     EXPECT_FLOAT_EQ (chorus.getRateFactor(), 4.0f);
     const double before = chorus.getLfoPhase (0);
     chorus.processSample (0, 0.0f);
-    EXPECT_NEAR (std::remainder (chorus.getLfoPhase (0) - before, 2.0 * pi), 2.0 * pi * 8.06 * 4.0 / 48000.0, 1.0e-6);
+    EXPECT_NEAR (std::remainder (chorus.getLfoPhase (0) - before, 2.0 * pi), step, 1.0e-6);
 }
