@@ -8,7 +8,6 @@ namespace
 // Identifier handed to the notifications service.
 constexpr const char* notificationsIdentifier = "NACRE-LNX";
 // Current-preset name before any preset was loaded or saved.
-constexpr const char* initialPresetName = "Init";
 } // namespace
 
 OpalProcessor::OpalProcessor()
@@ -16,7 +15,7 @@ OpalProcessor::OpalProcessor()
       midiLearn (this), notifications (notificationsIdentifier), sharedData (SharedData::getInstance())
 {
     loadColourSchemes (true);
-    currentPresetPath = initialPresetName;
+    currentPresetPath = OpalProcessor::initialPresetName;
     bypassed = false;
     loadGlobalSettings();
 
@@ -49,10 +48,6 @@ juce::AudioProcessorEditor* OpalProcessor::createEditor()
     return new OpalEditor (*this);
 }
 
-void OpalProcessor::getStateInformation (juce::MemoryBlock&) {}
-
-void OpalProcessor::setStateInformation (const void*, int) {}
-
 bool OpalProcessor::loadColourSchemes (bool)
 {
     colourSchemes.clear();
@@ -65,8 +60,6 @@ bool OpalProcessor::loadColourSchemes (bool)
     }
     return false;
 }
-
-void OpalProcessor::loadInitPreset() {}
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {

@@ -12,6 +12,7 @@
 #include "strata/gui/StrataLookAndFeel.h"
 #include "strata/services/PluginNotifications.h"
 
+#include <functional>
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <memory>
 
@@ -41,6 +42,29 @@ public:
     void render (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, int numSamples);
     // Pushes every value that the parameter listener does not push at once.
     void updateEngineParameters();
+
+    // The state element: every parameter, the version and the module order.
+    juce::XmlElement createStateXml() const;
+    // Applies a state, preset or clipboard element; null or a foreign tag changes nothing.
+    void applyStateXml (const juce::XmlElement* state, bool respectLocks);
+    void copyPresetToClipboard();
+    void pastePresetFromClipboard();
+    juce::Result savePresetFile (const juce::File& file);
+    void loadPresetFile (const juce::String& fullPath);
+
+    // Reads a state element from text, refusing texts nested deeper than a state can be.
+    static std::unique_ptr<juce::XmlElement> parseStateText (const juce::String& text);
+
+    // Where copy and paste exchange their text; the system clipboard unless replaced.
+    struct PresetClipboard
+    {
+        std::function<void (const juce::String&)> write;
+        std::function<juce::String()> read;
+    };
+    PresetClipboard clipboard{[] (const juce::String& text) { juce::SystemClipboard::copyTextToClipboard (text); },
+                              [] { return juce::SystemClipboard::getTextFromClipboard(); }};
+
+    static constexpr const char* initialPresetName = "Init";
 
     bool loadColourSchemes (bool readCurrent);
     void loadGlobalSettings();

@@ -4,10 +4,8 @@
 #include "core/OpalProcessor.h"
 #include "support/TestSupport.h"
 
-#include <juce_audio_processors/juce_audio_processors.h>
-
 #include <gtest/gtest.h>
-
+#include <juce_audio_processors/juce_audio_processors.h>
 #include <memory>
 
 namespace
@@ -37,9 +35,23 @@ juce::Array<juce::AudioProcessorParameter*> ownParameters (juce::AudioPluginInst
 {
     juce::Array<juce::AudioProcessorParameter*> own;
     for (auto* parameter : instance.getParameters())
-        if (! parameter->getName (64).startsWith ("MIDI CC ") && parameter != instance.getBypassParameter())
+        if (!parameter->getName (64).startsWith ("MIDI CC ") && parameter != instance.getBypassParameter())
             own.add (parameter);
     return own;
+}
+
+// JUCE's VST3 host keeps the component's own state base64-encoded inside its wrapper element.
+std::unique_ptr<juce::XmlElement> processorStateInside (const juce::MemoryBlock& hostState)
+{
+    auto wrapper = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int)hostState.getSize());
+    if (wrapper == nullptr)
+        return nullptr;
+    auto* component = wrapper->getChildByName ("IComponent");
+    if (component == nullptr)
+        return nullptr;
+    juce::MemoryBlock inner;
+    inner.fromBase64Encoding (component->getAllSubText());
+    return juce::AudioProcessor::getXmlFromBinary (inner.getData(), (int)inner.getSize());
 }
 
 int countOwnParameters (juce::AudioPluginInstance& instance)
@@ -91,9 +103,9 @@ TEST (Vst3Host, TwoInstancesPlaySilentlyAtEveryRateAndBlockSize)
     ASSERT_NE (second, nullptr);
     EXPECT_EQ (countOwnParameters (*first), countOwnParameters (*second));
 
-    for (auto* instance : { first.get(), second.get() })
-        for (double rate : { 44100.0, 48000.0, 96000.0 })
-            for (int block : { 1, 7, 64, 256, 2048 })
+    for (auto* instance : {first.get(), second.get()})
+        for (double rate : {44100.0, 48000.0, 96000.0})
+            for (int block : {1, 7, 64, 256, 2048})
             {
                 instance->releaseResources();
                 instance->setRateAndBufferSizeDetails (rate, block);
@@ -137,10 +149,11 @@ TEST (Vst3Host, PublishesTheParametersWithTheirNamesAndDefaultTexts)
     {
         auto* seen = own[i];
         auto* made = reference.getParameters()[i];
-        const juce::String name (table[(size_t) i].name);
+        const juce::String name (table[(size_t)i].name);
         EXPECT_EQ (seen->getParameterIndex(), i);
         EXPECT_EQ (seen->getName (100), name);
-        EXPECT_EQ (seen->getText (seen->getDefaultValue(), 1024), made->getText (made->getDefaultValue(), 1024)) << name;
+        EXPECT_EQ (seen->getText (seen->getDefaultValue(), 1024), made->getText (made->getDefaultValue(), 1024))
+            << name;
         EXPECT_EQ (seen->getCurrentValueAsText(), made->getCurrentValueAsText()) << name;
         EXPECT_FLOAT_EQ (seen->getDefaultValue(), made->getDefaultValue()) << name;
         EXPECT_EQ (seen->isDiscrete(), made->isDiscrete()) << name;
@@ -148,4 +161,53 @@ TEST (Vst3Host, PublishesTheParametersWithTheirNamesAndDefaultTexts)
     EXPECT_EQ (own[17]->getCurrentValueAsText(), "66%");
     EXPECT_EQ (own[47]->getCurrentValueAsText(), "1/8");
     EXPECT_EQ (own[82]->getCurrentValueAsText(), "on");
+}
+
+TEST (Vst3Host, StateRoundTripThroughTheModule)
+{
+    auto source = createInstance (48000.0, 256);
+    auto target = createInstance (48000.0, 256);
+    ASSERT_NE (source, nullptr);
+    ASSERT_NE (target, nullptr);
+
+    const auto sourceOwn = ownParameters (*source);
+    const auto targetOwn = ownParameters (*target);
+    ASSERT_EQ (sourceOwn.size(), nacre::numHostParameters);
+
+    juce::Random random (21);
+    for (auto* parameter : sourceOwn)
+    {
+        float proportion = random.nextFloat();
+        if (parameter->isDiscrete())
+        {
+            const int steps = juce::jmax (2, parameter->getNumSteps());
+            proportion = (float)random.nextInt (steps) / (float)(steps - 1);
+        }
+        parameter->setValueNotifyingHost (proportion);
+    }
+
+    juce::MemoryBlock state;
+    source->getStateInformation (state);
+    auto xml = processorStateInside (state);
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getTagName(), "NACRE_SETTINGS");
+    EXPECT_TRUE (xml->hasAttribute ("Module3"));
+
+    target->setStateInformation (state.getData(), (int)state.getSize());
+    for (int i = 0; i < sourceOwn.size(); ++i)
+        EXPECT_NEAR (targetOwn[i]->getValue(), sourceOwn[i]->getValue(), 1e-6f) << sourceOwn[i]->getName (50);
+
+    // The state the target gives back holds the same values.
+    juce::MemoryBlock again;
+    target->getStateInformation (again);
+    auto xmlAgain = processorStateInside (again);
+    ASSERT_NE (xmlAgain, nullptr);
+    for (int i = 0; i < xml->getNumAttributes(); ++i)
+    {
+        const auto name = xml->getAttributeName (i);
+        if (xml->getStringAttribute (name).containsOnly ("0123456789.-e"))
+            EXPECT_NEAR (xmlAgain->getDoubleAttribute (name), xml->getDoubleAttribute (name), 1e-6) << name;
+        else
+            EXPECT_EQ (xmlAgain->getStringAttribute (name), xml->getStringAttribute (name)) << name;
+    }
 }

@@ -1,0 +1,266 @@
+// Host state, preset files, the clipboard and the Init preset: one XML element holds the sound.
+#include "core/OpalProcessor.h"
+#include "core/ProductInfo.h"
+#include "strata/services/Paths.h"
+
+#include <cmath>
+#include <limits>
+
+namespace
+{
+// Every file the product writes, and every importer's file, carries one of the two accepted tags;
+// both end in this text.
+constexpr const char* presetMarker = "_SETTINGS";
+constexpr const char* foreignTag = "OPAL_SETTINGS";
+constexpr int markerSearchBytes = 4096;
+
+// A state has no children; anything nested deeper is not a state, and a deep nest must not reach the
+// recursive XML parser.
+constexpr int maximumElementOpenings = 64;
+
+constexpr juce::uint32 binaryXmlMagic = 0x21324356;
+
+bool startsWithMarker (const juce::File& file)
+{
+    if (!file.existsAsFile() || file.getSize() <= 0)
+        return false;
+
+    juce::FileInputStream stream (file);
+    if (!stream.openedOk())
+        return false;
+
+    juce::MemoryBlock head;
+    stream.readIntoMemoryBlock (head, markerSearchBytes);
+    return juce::String::fromUTF8 (static_cast<const char*> (head.getData()), (int)head.getSize())
+        .contains (presetMarker);
+}
+
+juce::StringArray splitLockText (const juce::String& text)
+{
+    juce::StringArray names;
+    if (text.isEmpty())
+        return names;
+
+    int start = 0;
+    for (;;)
+    {
+        const int bar = text.indexOfChar (start, '|');
+        if (bar < 0)
+        {
+            names.add (text.substring (start));
+            return names;
+        }
+        names.add (text.substring (start, bar));
+        start = bar + 1;
+    }
+}
+
+// The suspension of processing lasts for the whole apply, whatever path it takes out.
+struct ScopedSuspension
+{
+    explicit ScopedSuspension (juce::AudioProcessor& p) : processor (p) { processor.suspendProcessing (true); }
+    ~ScopedSuspension() { processor.suspendProcessing (false); }
+    juce::AudioProcessor& processor;
+};
+} // namespace
+
+std::unique_ptr<juce::XmlElement> OpalProcessor::parseStateText (const juce::String& text)
+{
+    int openings = 0;
+    for (auto p = text.getCharPointer(); !p.isEmpty(); ++p)
+        if (*p == '<' && ++openings > maximumElementOpenings)
+            return nullptr;
+
+    return juce::parseXML (text);
+}
+
+juce::XmlElement OpalProcessor::createStateXml() const
+{
+    juce::XmlElement state (settings.productName + "_SETTINGS");
+
+    for (auto* parameter : getParameters())
+    {
+        if (parameter == nullptr)
+            continue;
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
+        const auto id = ranged != nullptr ? ranged->getParameterID() : parameter->getName (50).removeCharacters (" ");
+
+        if (auto* choice = dynamic_cast<strata::StrataParameterChoice*> (parameter))
+            state.setAttribute (id, choice->choices[choice->getIndex()]);
+        else
+            state.setAttribute (id, (double)parameter->getValue());
+    }
+
+    state.setAttribute ("Version", nacre::versionString);
+    for (int position = 0; position < 4; ++position)
+        state.setAttribute ("Module" + juce::String (position), moduleOrder[position]);
+    return state;
+}
+
+void OpalProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    auto state = createStateXml();
+    state.setAttribute ("Preset", currentPresetPath);
+    state.setAttribute ("ParameterLock", parameterLockText);
+    state.setAttribute ("Envelope", envelopePage);
+    state.setAttribute ("Page", page);
+    copyXmlToBinary (state, destData);
+}
+
+void OpalProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    // The binary XML container: a magic number, the text's length, then the UTF-8 text.
+    if (data == nullptr || sizeInBytes <= 8 || juce::ByteOrder::littleEndianInt (data) != binaryXmlMagic)
+        return;
+    const int length = (int)juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
+    if (length <= 0)
+        return;
+
+    const auto text =
+        juce::String::fromUTF8 (static_cast<const char*> (data) + 8, juce::jmin (sizeInBytes - 8, length));
+    const auto state = parseStateText (text);
+    if (state == nullptr)
+        return;
+
+    // The path later reaches the preset delete command: only a file inside the presets folder is kept.
+    const auto presetText = state->getStringAttribute ("Preset");
+    if (presetText.isEmpty() || presetText == initialPresetName)
+        currentPresetPath = presetText;
+    else if (juce::File::isAbsolutePath (presetText) &&
+             juce::File (presetText).isAChildOf (strata::Paths::getPresetsFolder (settings)))
+        currentPresetPath = juce::File (presetText).getFullPathName();
+
+    parameterLockText = state->getStringAttribute ("ParameterLock");
+    lockedParameterNames = splitLockText (parameterLockText);
+    envelopePage = state->getIntAttribute ("Envelope", 0);
+    page = state->getIntAttribute ("Page", 0);
+
+    applyStateXml (state.get(), false);
+}
+
+void OpalProcessor::applyStateXml (const juce::XmlElement* state, bool respectLocks)
+{
+    const ScopedSuspension suspension (*this);
+
+    if (state == nullptr)
+        return;
+    const auto tag = state->getTagName();
+    if (!tag.equalsIgnoreCase (settings.productName + "_SETTINGS") && !tag.equalsIgnoreCase (foreignTag))
+        return;
+
+    releaseResources();
+
+    const auto& parameters = getParameters();
+    for (int i = 0; i < parameters.size(); ++i)
+    {
+        auto* parameter = parameters[i];
+        if (parameter == nullptr)
+            continue;
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
+        const auto id = ranged != nullptr ? ranged->getParameterID() : parameter->getName (50).removeCharacters (" ");
+
+        if (respectLocks && (id == "Bypass" || lockedParameterNames.contains (parameter->getName (50))))
+            continue;
+
+        float value;
+        if (auto* choice = dynamic_cast<strata::StrataParameterChoice*> (parameter))
+        {
+            const auto text = state->getStringAttribute (id);
+            value = text.isEmpty() ? choice->getDefaultValue() : choice->getValueForText (text);
+        }
+        else
+        {
+            const double read = state->getDoubleAttribute (id, (double)parameter->getDefaultValue());
+            value = (float)read;
+            if (std::isnan (read) || std::abs (read) > (double)std::numeric_limits<float>::max())
+                value = parameter->getDefaultValue();
+        }
+
+        // A switch stores what it is given; a state's 1e30 must not reach a crossfade gain.
+        value = juce::jlimit (0.0f, 1.0f, value);
+
+        parameter->beginChangeGesture();
+        parameter->setValueNotifyingHost (value);
+        parameter->endChangeGesture();
+    }
+
+    for (int position = 0; position < 4; ++position)
+        moduleOrder[position] = state->getIntAttribute ("Module" + juce::String (position), position);
+
+    echo.clear();
+}
+
+void OpalProcessor::copyPresetToClipboard()
+{
+    if (clipboard.write)
+        clipboard.write (createStateXml().toString());
+}
+
+void OpalProcessor::pastePresetFromClipboard()
+{
+    const auto text = clipboard.read ? clipboard.read() : juce::String();
+    const auto state = parseStateText (text);
+    applyStateXml (state.get(), false);
+}
+
+juce::Result OpalProcessor::savePresetFile (const juce::File& file)
+{
+    const auto state = createStateXml();
+    if (!file.exists())
+        file.create();
+    state.writeTo (file, juce::XmlElement::TextFormat());
+
+    if (startsWithMarker (file))
+        return juce::Result::ok();
+    return juce::Result::fail ("The preset could not be saved to " + file.getFullPathName());
+}
+
+void OpalProcessor::loadPresetFile (const juce::String& fullPath)
+{
+    currentPresetPath = fullPath;
+
+    if (!juce::File::isAbsolutePath (fullPath))
+        return;
+    const juce::File file (fullPath);
+    if (!startsWithMarker (file))
+        return;
+
+    const auto state = parseStateText (file.loadFileAsString());
+    applyStateXml (state.get(), true);
+}
+
+void OpalProcessor::loadInitPreset()
+{
+    const auto file = strata::Paths::getPresetsFolder (settings).getChildFile ("Init.vlp");
+
+    // An Init file that cannot be applied is treated as no file, so every value is still set.
+    bool usable = false;
+    if (startsWithMarker (file))
+    {
+        if (const auto state = parseStateText (file.loadFileAsString()))
+        {
+            const auto tag = state->getTagName();
+            usable = tag.equalsIgnoreCase (settings.productName + "_SETTINGS") || tag.equalsIgnoreCase (foreignTag);
+        }
+    }
+
+    if (!usable)
+    {
+        for (auto* parameter : getParameters())
+            if (parameter != nullptr)
+                parameter->setValueNotifyingHost (parameter->getDefaultValue());
+        return;
+    }
+
+    loadPresetFile (file.getFullPathName());
+
+    for (auto* parameter : getParameters())
+    {
+        if (auto* f = dynamic_cast<strata::StrataParameterFloat*> (parameter))
+            f->defaultValue = f->convertFrom0to1 (juce::jlimit (0.0f, 1.0f, f->getValue()));
+        else if (auto* b = dynamic_cast<strata::StrataParameterBool*> (parameter))
+            b->defaultValue = b->getValue();
+        else if (auto* c = dynamic_cast<strata::StrataParameterChoice*> (parameter))
+            c->defaultValue = c->convertFrom0to1 (juce::jlimit (0.0f, 1.0f, c->getValue()));
+    }
+}

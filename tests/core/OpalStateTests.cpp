@@ -1,0 +1,375 @@
+#include "core/OpalProcessor.h"
+#include "strata/services/Paths.h"
+#include "support/TestSupport.h"
+
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace
+{
+// Each test gets its own data folder (so an Init preset never leaks into other tests).
+class OpalState : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        previous = std::getenv ("XDG_DATA_HOME");
+        folder = nacre::test::temporaryDataFolder().getChildFile (
+            juce::String ("state-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        folder.deleteRecursively();
+        folder.createDirectory();
+        ::setenv ("XDG_DATA_HOME", folder.getFullPathName().toRawUTF8(), 1);
+    }
+
+    void TearDown() override { ::setenv ("XDG_DATA_HOME", previous.toRawUTF8(), 1); }
+
+    static juce::File presetsFolder()
+    {
+        strata::SettingsStore store ("NACRE", "Velmora");
+        return strata::Paths::getPresetsFolder (store);
+    }
+
+    juce::File folder;
+    juce::String previous;
+};
+
+juce::MemoryBlock stateOf (OpalProcessor& processor)
+{
+    juce::MemoryBlock block;
+    processor.getStateInformation (block);
+    return block;
+}
+
+juce::MemoryBlock blobOf (const juce::String& xmlText)
+{
+    juce::MemoryBlock block;
+    // The same container the host keeps: magic number, length, UTF-8 text and its terminator.
+    const auto utf8 = xmlText.toRawUTF8();
+    const auto length = (juce::uint32)std::strlen (utf8) + 1;
+    juce::MemoryOutputStream out (block, false);
+    out.writeInt ((int)0x21324356);
+    out.writeInt ((int)length);
+    out.write (utf8, length);
+    return block;
+}
+
+void randomise (OpalProcessor& processor, juce::Random& random)
+{
+    for (auto* parameter : processor.getParameters())
+    {
+        float proportion = random.nextFloat();
+        if (parameter->isDiscrete())
+        {
+            const int steps = juce::jmax (2, parameter->getNumSteps());
+            proportion = (float)random.nextInt (steps) / (float)(steps - 1);
+        }
+        parameter->setValueNotifyingHost (proportion);
+    }
+}
+
+// Every parameter inside its range, as the audio path reads them.
+void expectAllInRange (OpalProcessor& processor, const juce::String& context)
+{
+    for (auto* parameter : processor.getParameters())
+    {
+        const float v = parameter->getValue();
+        EXPECT_TRUE (v >= 0.0f && v <= 1.0f) << parameter->getName (50) << " = " << v << " after " << context;
+        if (auto* choice = dynamic_cast<strata::StrataParameterChoice*> (parameter))
+            EXPECT_TRUE (choice->getIndex() >= 0 && choice->getIndex() < choice->choices.size()) << context;
+        if (auto* f = dynamic_cast<strata::StrataParameterFloat*> (parameter))
+            EXPECT_TRUE (f->value.load() >= f->range.start && f->value.load() <= f->range.end) << context;
+    }
+}
+
+bool playsFinite (OpalProcessor& processor)
+{
+    processor.prepareToPlay (48000.0, 256);
+    juce::AudioBuffer<float> buffer (2, 256);
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, 60, 1.0f), 0);
+    for (int b = 0; b < 4; ++b)
+    {
+        processor.processBlock (buffer, midi);
+        midi.clear();
+        if (!nacre::test::allFinite (buffer))
+            return false;
+    }
+    return true;
+}
+} // namespace
+
+TEST_F (OpalState, HostStateRoundTripIsExact)
+{
+    juce::Random random (7);
+    OpalProcessor source;
+    randomise (source, random);
+    const int order[4] = {3, 1, 0, 2};
+    for (int i = 0; i < 4; ++i)
+        source.moduleOrder[i] = order[i];
+    const auto presetPath = presetsFolder().getChildFile ("Bass/Deep.vlp").getFullPathName();
+    source.currentPresetPath = presetPath;
+    source.parameterLockText = "VCF Frequency||Volume";
+    source.envelopePage = 1;
+    source.page = 2;
+
+    auto blob = stateOf (source);
+    auto xml = juce::AudioProcessor::getXmlFromBinary (blob.getData(), (int)blob.getSize());
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getTagName(), "NACRE_SETTINGS");
+    EXPECT_EQ (xml->getStringAttribute ("Version"), "1.2.1");
+    EXPECT_EQ (xml->getStringAttribute ("LFOWave"), source.lfoWave->choices[source.lfoWave->getIndex()]);
+    EXPECT_EQ (xml->getNumAttributes(), 83 + 1 + 4 + 4);
+
+    OpalProcessor target;
+    target.setStateInformation (blob.getData(), (int)blob.getSize());
+    // Exact wherever the parameter's own range maps back exactly; the log and bipolar ranges may move by
+    // one rounding step on the first trip and then stand still.
+    for (int i = 0; i < source.getParameters().size(); ++i)
+        EXPECT_NEAR (target.getParameters()[i]->getValue(), source.getParameters()[i]->getValue(), 1e-6f)
+            << source.getParameters()[i]->getName (50);
+    for (auto* p : {source.vcfFrequency, source.volume, source.lfoRate, source.tune})
+        EXPECT_EQ (target.getParameters()[source.getParameters().indexOf (p)]->getValue(), p->getValue());
+    EXPECT_EQ (target.lfoWave->getIndex(), source.lfoWave->getIndex());
+    EXPECT_EQ (target.dcoSaw->getValue(), source.dcoSaw->getValue());
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ (target.moduleOrder[i], order[i]);
+    EXPECT_EQ (target.currentPresetPath, presetPath);
+    EXPECT_EQ (target.parameterLockText, "VCF Frequency||Volume");
+    EXPECT_EQ (target.lockedParameterNames, juce::StringArray ({"VCF Frequency", "", "Volume"}));
+    EXPECT_EQ (target.envelopePage, 1);
+    EXPECT_EQ (target.page, 2);
+    EXPECT_FALSE (target.isSuspended());
+
+    // From the first trip on, the state written again is the state read.
+    const auto second = stateOf (target);
+    OpalProcessor third;
+    third.setStateInformation (second.getData(), (int)second.getSize());
+    EXPECT_EQ (stateOf (third), second);
+}
+
+TEST_F (OpalState, PresetFilesSaveAndLoadWithLocksAndBypassKept)
+{
+    juce::Random random (3);
+    OpalProcessor source;
+    randomise (source, random);
+    source.moduleOrder[0] = 2;
+    source.moduleOrder[2] = 0;
+
+    const auto file = presetsFolder().getChildFile ("Leads/Sub folder/Bright.vlp");
+    ASSERT_TRUE (source.savePresetFile (file).wasOk());
+    const auto text = file.loadFileAsString();
+    EXPECT_TRUE (text.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"));
+    EXPECT_FALSE (text.replace ("\r\n", "").containsChar ('\n'));
+    EXPECT_FALSE (text.contains ("ParameterLock"));
+
+    OpalProcessor target;
+    target.bypass->setValueNotifyingHost (0.0f);
+    target.vcfFrequency->setValueNotifyingHost (0.123f);
+    target.lockedParameterNames = {"VCF Frequency", "VCFResonance"};
+    target.loadPresetFile (file.getFullPathName());
+    EXPECT_EQ (target.currentPresetPath, file.getFullPathName());
+    EXPECT_FLOAT_EQ (target.vcfFrequency->getValue(), 0.123f) << "locked by its name";
+    EXPECT_EQ (target.vcfResonance->getValue(), source.vcfResonance->getValue()) << "an ID locks nothing";
+    EXPECT_EQ (target.bypass->getValue(), 0.0f) << "a preset never moves the bypass switch";
+    EXPECT_EQ (target.volume->getValue(), source.volume->getValue());
+    EXPECT_EQ (target.lfoWave->getIndex(), source.lfoWave->getIndex());
+    EXPECT_EQ (target.moduleOrder[0], 2);
+    EXPECT_EQ (target.moduleOrder[2], 0);
+
+    // A path that is missing changes only the remembered path.
+    const float before = target.volume->getValue();
+    target.loadPresetFile (presetsFolder().getChildFile ("missing.vlp").getFullPathName());
+    EXPECT_TRUE (target.currentPresetPath.endsWith ("missing.vlp"));
+    EXPECT_EQ (target.volume->getValue(), before);
+
+    // A file that cannot be written reports failure.
+    const auto blocked = folder.getChildFile ("blocked");
+    blocked.replaceWithText ("a file");
+    EXPECT_TRUE (source.savePresetFile (blocked.getChildFile ("x.vlp")).failed());
+}
+
+TEST_F (OpalState, InitPresetGivesTheDefaults)
+{
+    presetsFolder()
+        .getChildFile ("Init.vlp")
+        .replaceWithText (
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<NACRE_SETTINGS VCFFrequency=\"0.3\" LFOWave=\"SQUARE\" "
+            "DCOPulse=\"0\" Bypass=\"0\" Module1=\"3\"/>\r\n");
+
+    OpalProcessor processor;
+    EXPECT_FLOAT_EQ (processor.vcfFrequency->getValue(), 0.3f);
+    EXPECT_FLOAT_EQ (processor.vcfFrequency->getDefaultValue(), 0.3f);
+    EXPECT_EQ (processor.lfoWave->getIndex(), 2);
+    EXPECT_EQ (processor.lfoWave->getDefaultValue(), processor.lfoWave->getValue());
+    EXPECT_EQ (processor.dcoPulse->getDefaultValue(), 0.0f);
+    EXPECT_EQ (processor.bypass->getValue(), 1.0f) << "the Init preset leaves the bypass on";
+    EXPECT_EQ (processor.moduleOrder[1], 3);
+    EXPECT_EQ (processor.currentPresetPath, presetsFolder().getChildFile ("Init.vlp").getFullPathName());
+
+    // A later preset without the attribute falls back to the Init value.
+    const auto file = presetsFolder().getChildFile ("Sparse.vlp");
+    file.replaceWithText ("<NACRE_SETTINGS Volume=\"0.9\"/>");
+    processor.vcfFrequency->setValueNotifyingHost (0.8f);
+    processor.loadPresetFile (file.getFullPathName());
+    EXPECT_FLOAT_EQ (processor.vcfFrequency->getValue(), 0.3f);
+    EXPECT_FLOAT_EQ (processor.volume->getValue(), 0.9f);
+}
+
+TEST_F (OpalState, AnInitPresetThatCannotBeAppliedGivesTheBuiltInDefaults)
+{
+    OpalProcessor reference;
+    for (const char* text :
+         {"<OTHER_SETTINGS VCFFrequency=\"0.3\"/>", "", "junk _SETTINGS junk", "<?xml version=\"1.0\"?> _SETTINGS"})
+    {
+        presetsFolder().getChildFile ("Init.vlp").replaceWithText (text);
+        OpalProcessor processor;
+        for (int i = 0; i < reference.getParameters().size(); ++i)
+        {
+            EXPECT_EQ (processor.getParameters()[i]->getValue(), reference.getParameters()[i]->getValue()) << text;
+            EXPECT_EQ (processor.getParameters()[i]->getDefaultValue(),
+                       reference.getParameters()[i]->getDefaultValue());
+        }
+        EXPECT_FALSE (processor.isSuspended());
+    }
+}
+
+TEST_F (OpalState, ForeignAndOlderElementsAndOddValues)
+{
+    OpalProcessor processor;
+    const float defaultVolume = processor.volume->getDefaultValue();
+    struct Case
+    {
+        juce::String xml;
+        std::function<void (OpalProcessor&)> check;
+    };
+    const Case cases[] = {
+        {"<OPAL_SETTINGS LFOWave=\"SAW UP\" VCFEnvelopeMode=\"INVERT\" Volume=\"abc\"/>",
+         [] (OpalProcessor& p)
+         {
+             EXPECT_EQ (p.lfoWave->getIndex(), 3);
+             EXPECT_EQ (p.vcfEnvelopeMode->getValue(), 0.0f);
+             EXPECT_EQ (p.volume->getValue(), 0.0f);
+         }},
+        {"<nacre_settings LFOWave=\"saw up\" Volume=\"inf\" Module1=\"7\" Version=\"0.9\"/>",
+         [defaultVolume] (OpalProcessor& p)
+         {
+             EXPECT_EQ (p.lfoWave->getIndex(), 0);
+             EXPECT_EQ (p.volume->getValue(), defaultVolume);
+             EXPECT_EQ (p.moduleOrder[1], 7);
+             EXPECT_EQ (p.moduleOrder[2], 2);
+         }},
+        {"<NACRE_SETTINGS Volume=\"1e300\" DCOSaw=\"1e30\" DriveEnable=\"-5\" VCFFrequency=\"nan\"/>",
+         [defaultVolume] (OpalProcessor& p)
+         {
+             EXPECT_EQ (p.volume->getValue(), defaultVolume);
+             EXPECT_EQ (p.dcoSaw->getValue(), 1.0f);
+             EXPECT_EQ (p.driveEnable->getValue(), 0.0f);
+             EXPECT_EQ (p.vcfFrequency->getValue(), p.vcfFrequency->getDefaultValue());
+         }},
+    };
+    for (const auto& c : cases)
+    {
+        processor.volume->setValueNotifyingHost (0.77f);
+        processor.moduleOrder[1] = 1;
+        auto blob = blobOf (c.xml);
+        processor.setStateInformation (blob.getData(), (int)blob.getSize());
+        c.check (processor);
+        EXPECT_FALSE (processor.isSuspended());
+    }
+
+    // A foreign tag changes no parameter, but the host-only attributes are still taken.
+    processor.volume->setValueNotifyingHost (0.42f);
+    auto blob = blobOf ("<NACRE_SETTINGSX Volume=\"0.9\" Page=\"3\" Preset=\"Init\"/>");
+    processor.setStateInformation (blob.getData(), (int)blob.getSize());
+    EXPECT_FLOAT_EQ (processor.volume->getValue(), 0.42f);
+    EXPECT_EQ (processor.page, 3);
+    EXPECT_EQ (processor.currentPresetPath, "Init");
+    EXPECT_FALSE (processor.isSuspended());
+}
+
+TEST_F (OpalState, StoredPresetPathMustLieInsideThePresetsFolder)
+{
+    OpalProcessor processor;
+    const auto inside = presetsFolder().getChildFile ("Pads/Warm.vlp").getFullPathName();
+    processor.currentPresetPath = inside;
+
+    for (const juce::String& outside :
+         {juce::String ("/etc/passwd"), presetsFolder().getFullPathName() + "/../../x.vlp",
+          juce::String ("relative/path.vlp"), folder.getFullPathName()})
+    {
+        auto blob = blobOf ("<NACRE_SETTINGS Preset=\"" + outside + "\"/>");
+        processor.setStateInformation (blob.getData(), (int)blob.getSize());
+        EXPECT_EQ (processor.currentPresetPath, inside) << outside;
+    }
+}
+
+TEST_F (OpalState, ClipboardCopyAndPasteThroughASeam)
+{
+    juce::String clipboard;
+    juce::Random random (5);
+    OpalProcessor source, target;
+    for (auto* p : {&source, &target})
+        p->clipboard = {[&] (const juce::String& text) { clipboard = text; }, [&] { return clipboard; }};
+
+    randomise (source, random);
+    source.bypass->setValueNotifyingHost (1.0f);
+    source.copyPresetToClipboard();
+    EXPECT_TRUE (clipboard.startsWith ("<?xml"));
+    EXPECT_TRUE (clipboard.contains ("NACRE_SETTINGS"));
+
+    target.lockedParameterNames = {"Volume"};
+    target.pastePresetFromClipboard();
+    for (int i = 0; i < source.getParameters().size(); ++i)
+        EXPECT_EQ (target.getParameters()[i]->getValue(), source.getParameters()[i]->getValue()) << "locks do not hold";
+
+    clipboard = "this is not XML";
+    target.volume->setValueNotifyingHost (0.2f);
+    target.pastePresetFromClipboard();
+    EXPECT_FLOAT_EQ (target.volume->getValue(), 0.2f);
+    EXPECT_FALSE (target.isSuspended());
+}
+
+TEST_F (OpalState, FuzzedStateBlobsLeaveAWorkingProcessor)
+{
+    OpalProcessor source;
+    auto valid = stateOf (source);
+    juce::Random random (99);
+    OpalProcessor processor;
+
+    std::vector<juce::MemoryBlock> blobs;
+    for (size_t length : {(size_t)0, (size_t)4, (size_t)9, (size_t)40, valid.getSize() / 2, valid.getSize() - 3})
+        blobs.emplace_back (valid.getData(), length);
+    for (int n = 0; n < 20; ++n)
+    {
+        juce::MemoryBlock noise ((size_t)random.nextInt (2000) + 1);
+        random.fillBitsRandomly (noise.getData(), noise.getSize());
+        if (n % 2 == 0 && noise.getSize() > 8)
+        {
+            *static_cast<juce::uint32*> (noise.getData()) = juce::ByteOrder::swapIfBigEndian ((juce::uint32)0x21324356);
+            *(static_cast<juce::uint32*> (noise.getData()) + 1) = (juce::uint32)random.nextInt (1 << 20);
+        }
+        blobs.push_back (noise);
+    }
+
+    juce::String huge;
+    huge << "<NACRE_SETTINGS Volume=\"" << juce::String::repeatedString ("9", 100000) << "\" VCFFrequency=\"-inf\" "
+         << "LFOWave=\"" << juce::String::repeatedString ("x", 100000) << "\" Volume=\"0.1\" Volume=\"nan\" "
+         << "Bypass=\"1e38\" Module0=\"-2147483648\" Module3=\"99999999999\"/>";
+    blobs.push_back (blobOf (huge));
+    blobs.push_back (blobOf ("<NACRE_SETTINGS/>"));
+    blobs.push_back (blobOf ("<NACRE_SETTINGS Volume=\"0.5\"><child/><child><x/></child></NACRE_SETTINGS>"));
+    blobs.push_back (
+        blobOf (juce::String::repeatedString ("<a>", 200000) + juce::String::repeatedString ("</a>", 200000)));
+    blobs.push_back (blobOf (juce::String::repeatedString ("<NACRE_SETTINGS ", 1000)));
+
+    for (size_t i = 0; i < blobs.size(); ++i)
+    {
+        processor.setStateInformation (blobs[i].getData(), (int)blobs[i].getSize());
+        expectAllInRange (processor, "blob " + juce::String ((int)i));
+        EXPECT_FALSE (processor.isSuspended());
+    }
+    processor.setStateInformation (nullptr, 100);
+    processor.setStateInformation (valid.getData(), -1);
+    EXPECT_TRUE (playsFinite (processor));
+}
