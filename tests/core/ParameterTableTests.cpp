@@ -411,7 +411,8 @@ TEST (ParameterTable, ChangesRaiseTheDirtyFlagOnceEveryParameterExists)
                                       "Unison Fat",
                                       "Age"};
     OpalProcessor processor;
-    EXPECT_FALSE (processor.parametersDirty.load());
+    // The Init step at the end of construction sets every parameter, so the first block pushes them all.
+    EXPECT_TRUE (processor.parametersDirty.load());
 
     for (auto* parameter : processor.getParameters())
     {
