@@ -57,6 +57,13 @@ def main():
     tail = slice(rate // 2, rate * 2)
     ct = np.sum(left[tail] * right[tail]) / np.sqrt(np.sum(left[tail] ** 2) * np.sum(right[tail] ** 2))
     print(f'L/R correlation of the tail 0.5..2 s: {ct:.3f}')
+    for name, x in (('left', left), ('right', right)):
+        win = rate // 100
+        env = 10 * np.log10(np.convolve(x ** 2, np.ones(win) / win, 'same') + 1e-20)
+        t = np.arange(len(x)) / rate
+        part = (t > 0.2) & (t < 2.5)
+        fit = np.polyval(np.polyfit(t[part], env[part], 1), t[part])
+        print(f'{name}: echo ripple of the decay (10 ms RMS around its fit) {np.std(env[part] - fit):.2f} dB')
     spectrum = np.abs(np.fft.rfft(left)) + np.abs(np.fft.rfft(right))
     freqs = np.fft.rfftfreq(len(left), 1 / rate)
     centroid = np.sum(spectrum * freqs) / np.sum(spectrum)
