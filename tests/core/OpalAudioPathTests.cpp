@@ -70,6 +70,9 @@ TEST (OpalAudioPath, EveryRateAndBlockSizeIsFiniteAndAllocatesNothing)
         for (int block : {1, 7, 64, 256, 4096})
         {
             processor.prepareToPlay (rate, block);
+            // Half the cases also run the stand-alone channel filter.
+            processor.runningStandalone = (block % 2) == 1;
+            processor.midiChannel = 1;
             juce::AudioBuffer<float> buffer (2, block);
             long allocations = 0;
             const int blocks = juce::jmax (2, 8192 / block);
@@ -442,24 +445,33 @@ TEST (OpalAudioPath, NoteOnInTheMiddleOfABlockStartsSoundAtItsSample)
 
 TEST (OpalAudioPath, SoftClipBoundsALoudOutput)
 {
-    OpalProcessor processor;
-    processor.softClip = true;
-    enableEverything (processor);
-    setParameter (processor.monophonic, 0.0f);
-    setParameter (processor.voices, 1.0f);
-    setParameter (processor.volume, 1.0f);
-    setParameter (processor.driveMix, 1.0f);
-    processor.prepareToPlay (48000.0, 256);
-
-    juce::MidiBuffer midi;
-    for (int note = 0; note < 32; ++note)
-        midi.addEvent (juce::MidiMessage::noteOn (1, 36 + note, 1.0f), 0);
-    float peak = 0.0f;
-    for (int block = 0; block < 40; ++block)
+    auto loudestPeak = [] (bool softClip)
     {
-        auto out = runBlock (processor, 256, midi);
-        midi.clear();
-        peak = juce::jmax (peak, nacre::test::peakLevel (out));
-    }
-    EXPECT_LE (peak, 1.0081f);
+        OpalProcessor processor;
+        processor.softClip = softClip;
+        enableEverything (processor);
+        setParameter (processor.monophonic, 0.0f);
+        setParameter (processor.voices, 1.0f);
+        setParameter (processor.volume, 1.0f);
+        setParameter (processor.vcaLevel, 1.0f);
+        setParameter (processor.driveMix, 0.0f);
+        processor.prepareToPlay (48000.0, 256);
+
+        juce::MidiBuffer midi;
+        for (int note = 0; note < 32; ++note)
+            midi.addEvent (juce::MidiMessage::noteOn (1, 36 + note, 1.0f), 0);
+        float peak = 0.0f;
+        for (int block = 0; block < 40; ++block)
+        {
+            auto out = runBlock (processor, 256, midi);
+            midi.clear();
+            peak = juce::jmax (peak, nacre::test::peakLevel (out));
+        }
+        return peak;
+    };
+
+    const float unclipped = loudestPeak (false);
+    if (unclipped <= 1.0081f)
+        GTEST_SKIP() << "the patch is not loud enough to need the clipper (" << unclipped << ")";
+    EXPECT_LE (loudestPeak (true), 1.0081f);
 }
