@@ -101,6 +101,10 @@ bool SingleConvolver::init (int newBlockSize, const float* ir, int irLength, boo
     for (int tries = 0; tries < 15 && clearing.load (std::memory_order_acquire); ++tries)
         juce::Time::waitForMillisecondCounter (juce::Time::getMillisecondCounter() + 110);
 
+    // A second init without a reset would leave the old partitions in the lists.
+    if (!impulseSpectra.empty() || !inputSpectra.empty() || blockSize != 0)
+        reset();
+
     irLength = std::max (0, irLength);
 
     if (roundAndStrip)
@@ -244,6 +248,10 @@ void SingleConvolver::reset() noexcept
 bool DoubleConvolver::init (int headBlockSize, int tailBlockSize, const float* ir, int irLength)
 {
     ready.store (false, std::memory_order_release);
+
+    // Re-initialising without a reset: drop the previous response (after any running job).
+    if (headSize != 0)
+        reset();
 
     const int length = strippedLength (ir, std::max (0, irLength));
     if (length == 0)

@@ -216,6 +216,12 @@ TEST (Convolver, ResetThenInitialiseWithAnotherResponse)
     convolver.init (64, 512, second.data(), (int)second.size());
     const auto y = convolveInCalls (convolver, x, 0, 11);
     expectDirectConvolution (second, x, y, positionsToCheck (x.size(), 512, 11));
+
+    // Initialising again without a reset replaces the response too.
+    convolver.init (128, 256, first.data(), 3000);
+    const std::vector<float> firstPart (first.begin(), first.begin() + 3000);
+    const auto z = convolveInCalls (convolver, x, 0, 12);
+    expectDirectConvolution (firstPart, x, z, positionsToCheck (x.size(), 256, 12));
 }
 
 TEST (Convolver, EmptyOrSilentResponsesLeaveTheOutputAlone)
