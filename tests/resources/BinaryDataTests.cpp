@@ -412,8 +412,8 @@ protected:
         return -60.0 / slope;
     }
 
-    // Time at which a band's energy arrives, as the energy-weighted mean time over a window.
-    static double arrivalTime (const float* x, int start, int length, double centre)
+    // Time of the loudest millisecond of one octave band within the first `length` samples.
+    static double peakArrival (const float* x, int length, double centre)
     {
         // Two cascaded band-pass biquads (constant peak gain), one octave wide.
         const double w = 2.0 * juce::MathConstants<double>::pi * centre / sampleRate;
@@ -421,8 +421,8 @@ protected:
         const double b0 = alpha / (1 + alpha), b2 = -alpha / (1 + alpha);
         const double a1 = -2 * c / (1 + alpha), a2 = (1 - alpha) / (1 + alpha);
         double s[2][4] = {};
-        double weighted = 0.0, total = 0.0;
-        for (int i = 0; i < start + length; ++i)
+        std::vector<double> energy ((size_t)length);
+        for (int i = 0; i < length; ++i)
         {
             double y = x[i];
             for (auto& st : s)
@@ -434,13 +434,21 @@ protected:
                 st[2] = out;
                 y = out;
             }
-            if (i >= start)
+            energy[(size_t)i] = y * y;
+        }
+        const int smoothing = (int)(0.001 * sampleRate);
+        double sum = 0.0, best = -1.0;
+        int bestIndex = 0;
+        for (int i = 0; i < length; ++i)
+        {
+            sum += energy[(size_t)i] - (i >= smoothing ? energy[(size_t)(i - smoothing)] : 0.0);
+            if (sum > best)
             {
-                weighted += (double)i * y * y;
-                total += y * y;
+                best = sum;
+                bestIndex = i - smoothing / 2;
             }
         }
-        return weighted / total / sampleRate;
+        return bestIndex / sampleRate;
     }
 
     static inline juce::AudioBuffer<float> buffer;
@@ -492,12 +500,14 @@ TEST_F (SpringResponse, SoundsLikeASpringTank)
         EXPECT_GT (onset / sampleRate, 0.005);
         EXPECT_LT (onset / sampleRate, 0.04);
 
-        // Dispersion: in the first echo the highs of the low band arrive well after its lows
-        // (the rising chirp of a spring), by several milliseconds.
-        const int window = (int)(0.03 * sampleRate);
-        const double low = arrivalTime (x, onset, window, 400.0);
-        const double high = arrivalTime (x, onset, window, 3000.0);
-        EXPECT_GT (high - low, 0.004);
+        // Dispersion: within the first echo the band peaks arrive in rising order of frequency, the
+        // highs of the low band several milliseconds after its lows (the "drip" of a spring).
+        const int firstEcho = (int)(0.06 * sampleRate);
+        const double arrivals[] = {peakArrival (x, firstEcho, 400.0), peakArrival (x, firstEcho, 1000.0),
+                                   peakArrival (x, firstEcho, 2000.0), peakArrival (x, firstEcho, 3000.0)};
+        for (int band = 1; band < 4; ++band)
+            EXPECT_GT (arrivals[band], arrivals[band - 1]);
+        EXPECT_GT (arrivals[3] - arrivals[0], 0.005);
 
         // The tail stays dense: no stretch of 50 ms after the first echo is silent.
         for (int start = onset; start + 2400 < (int)(1.0 * sampleRate); start += 2400)
