@@ -274,13 +274,15 @@ void OpalProcessor::learnControllers (juce::MidiBuffer& midi)
 
 void OpalProcessor::applyHostPosition()
 {
+    // Without a transport the echo still runs at the fallback tempo; the arpeggiator and LFO are left alone.
     auto* playHead = getPlayHead();
-    if (playHead == nullptr)
-        return;
-
-    const auto position = playHead->getPosition();
+    const auto position =
+        playHead != nullptr ? playHead->getPosition() : juce::Optional<juce::AudioPlayHead::PositionInfo>();
     if (!position.hasValue())
+    {
+        echo.setTempo (fallbackTempo);
         return;
+    }
 
     const auto hostBpm = position->getBpm();
     const double bpm = hostBpm.hasValue() && isUsableTempo (*hostBpm) ? *hostBpm : fallbackTempo;

@@ -325,7 +325,7 @@ TEST (OpalAudioPath, HostTempoReachesEchoArpeggiatorAndLfoOnlyWhenValid)
     playHead.hasPosition = false;
     playHead.info.setBpm (60.0);
     runBlock (processor, 64);
-    EXPECT_EQ (processor.echo.getTempo(), 100.0);
+    EXPECT_EQ (processor.echo.getTempo(), 120.0);
     processor.setPlayHead (nullptr);
 }
 
