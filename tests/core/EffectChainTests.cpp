@@ -82,15 +82,25 @@ TEST (EffectChain, SwitchingModulesDuringANoteHasNoClick)
         yardstick = std::max (yardstick, std::abs (steady[i] - steady[i - 1]));
     ASSERT_GT (yardstick, 0.0f);
 
+    // A module changes the waveform (drive adds harmonics), so the fade is judged against the
+    // steadiest steps before and after it; a hard switch would jump by the level itself, ten times more.
+    const auto largestStep = [] (const std::vector<float>& x, size_t from, size_t to)
+    {
+        float largest = 0.0f;
+        for (size_t i = from + 1; i < to; ++i)
+            largest = std::max (largest, std::abs (x[i] - x[i - 1]));
+        return largest;
+    };
+
     for (auto* enable : { processor.echoEnable, processor.driveEnable, processor.phaserEnable, processor.springEnable })
         for (float value : { 1.0f, 0.0f })
         {
             enable->setValueNotifyingHost (value);
-            const auto out = render (processor, 4800);
-            float largest = 0.0f;
-            for (size_t i = 1; i < out.size(); ++i)
-                largest = std::max (largest, std::abs (out[i] - out[i - 1]));
-            EXPECT_LT (largest, yardstick * 3.0f) << enable->getName (50) << " to " << value;
-            ASSERT_TRUE (std::isfinite (largest));
+            const auto out = render (processor, 9600);
+            const float during = largestStep (out, 0, 960);
+            const float after = largestStep (out, 4800, out.size());
+            ASSERT_TRUE (std::isfinite (during) && std::isfinite (after));
+            EXPECT_LT (during, 2.0f * std::max (yardstick, after)) << enable->getName (50) << " to " << value;
+            yardstick = after;
         }
 }
