@@ -78,7 +78,12 @@ struct DriveEffect
     {
         const bool crossfade = enable.countdown > 0;
         if (!crossfade && enable.current <= 0.0f)
+        {
+            // A drive change made while switched off must not play out as a burst of the old
+            // drive when the stage fades in again.
+            driveRamp.setValueWithoutRamp (driveRamp.target);
             return;
+        }
 
         for (int i = 0; i < numSamples; ++i)
         {

@@ -83,7 +83,7 @@ TEST (EffectChain, SwitchingModulesDuringANoteHasNoClick)
     ASSERT_GT (yardstick, 0.0f);
 
     // A module changes the waveform (drive adds harmonics), so the fade is judged against the
-    // steadiest steps before and after it; a hard switch would jump by the level itself, ten times more.
+    // steadiest steps before and after it.
     const auto largestStep = [] (const std::vector<float>& x, size_t from, size_t to)
     {
         float largest = 0.0f;
@@ -100,7 +100,24 @@ TEST (EffectChain, SwitchingModulesDuringANoteHasNoClick)
             const float during = largestStep (out, 0, 960);
             const float after = largestStep (out, 4800, out.size());
             ASSERT_TRUE (std::isfinite (during) && std::isfinite (after));
-            EXPECT_LT (during, 2.0f * std::max (yardstick, after)) << enable->getName (50) << " to " << value;
+            EXPECT_LT (during, 1.5f * std::max (yardstick, after)) << enable->getName (50) << " to " << value;
             yardstick = after;
         }
+}
+
+TEST (EffectChain, DriveChangedWhileSwitchedOffFadesInAtItsNewSetting)
+{
+    DriveEffect drive;
+    drive.prepare (48000.0);
+    EXPECT_FLOAT_EQ (drive.driveRamp.current, 10.0f);
+    drive.driveRamp.setTarget (0.25f);
+
+    strata::LinearRamp mix, enable;
+    mix.setValueWithoutRamp (1.0f);
+    enable.setValueWithoutRamp (0.0f);
+    std::vector<float> left (64, 0.2f), right (64, 0.2f);
+    drive.process (left.data(), right.data(), 64, mix, enable);
+    EXPECT_EQ (left, std::vector<float> (64, 0.2f)) << "switched off, the block passes untouched";
+    EXPECT_FALSE (drive.driveRamp.isRunning());
+    EXPECT_FLOAT_EQ (drive.driveRamp.current, 0.25f);
 }
