@@ -70,6 +70,13 @@ inline void noteAllocation() noexcept
 }
 } // namespace
 
+// Sanitizers bring their own allocator; there only operator new is counted, on top of theirs.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define NACRE_RAW_MALLOC std::malloc
+#define NACRE_RAW_FREE std::free
+#else
+#define NACRE_RAW_MALLOC __libc_malloc
+#define NACRE_RAW_FREE __libc_free
 extern "C" void* malloc (size_t size)
 {
     noteAllocation();
@@ -92,11 +99,12 @@ extern "C" void free (void* pointer)
 {
     __libc_free (pointer);
 }
+#endif
 
 void* operator new (std::size_t size)
 {
     noteAllocation();
-    if (auto* p = __libc_malloc (size == 0 ? 1 : size))
+    if (auto* p = NACRE_RAW_MALLOC (size == 0 ? 1 : size))
         return p;
     throw std::bad_alloc();
 }
@@ -108,22 +116,22 @@ void* operator new[] (std::size_t size)
 
 void operator delete (void* pointer) noexcept
 {
-    __libc_free (pointer);
+    NACRE_RAW_FREE (pointer);
 }
 
 void operator delete[] (void* pointer) noexcept
 {
-    __libc_free (pointer);
+    NACRE_RAW_FREE (pointer);
 }
 
 void operator delete (void* pointer, std::size_t) noexcept
 {
-    __libc_free (pointer);
+    NACRE_RAW_FREE (pointer);
 }
 
 void operator delete[] (void* pointer, std::size_t) noexcept
 {
-    __libc_free (pointer);
+    NACRE_RAW_FREE (pointer);
 }
 
 namespace nacre::test
