@@ -265,7 +265,10 @@ StrataParameterFloat::StrataParameterFloat (const juce::ParameterID& parameterId
 
 float StrataParameterFloat::getValue() const
 {
-    return convertTo0to1 (value.load());
+    const float current = value.load();
+    if (current == valueOfGivenProportion.load())
+        return givenProportion.load();
+    return convertTo0to1 (current);
 }
 
 void StrataParameterFloat::setValue (float proportion)
@@ -274,7 +277,17 @@ void StrataParameterFloat::setValue (float proportion)
     if (std::isnan (proportion))
         return;
 
-    value.store (convertFrom0to1 (proportion));
+    const float newValue = convertFrom0to1 (proportion);
+
+    // A range that snaps reports where its value snapped to; otherwise only the mapping's rounding
+    // stands between the two, and the proportion given is the truer answer.
+    if (proportion >= 0.0f && proportion <= 1.0f && newValue == range.convertFrom0to1 (proportion))
+    {
+        valueOfGivenProportion.store (std::numeric_limits<float>::quiet_NaN());
+        givenProportion.store (proportion);
+        valueOfGivenProportion.store (newValue);
+    }
+    value.store (newValue);
     notifyListener();
 }
 

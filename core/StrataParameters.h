@@ -4,6 +4,7 @@
 #include "strata/dsp/LinearRamp.h"
 
 #include <atomic>
+#include <limits>
 #include <functional>
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -78,6 +79,15 @@ public:
     ParameterListener listener;
     bool metaParameter = false;
     ParameterRamp ramp{value};
+
+private:
+    // The proportion a host or a stored state gave last, and the value it became. Skewed ranges do
+    // not map a float back to the very proportion it came from, so reading the value back gives that
+    // proportion again while the value stands; host automation and saved states then round-trip exactly.
+    std::atomic<float> givenProportion{-1.0f};
+    std::atomic<float> valueOfGivenProportion{std::numeric_limits<float>::quiet_NaN()};
+
+public:
 
 private:
     void notifyListener();

@@ -123,10 +123,8 @@ TEST_F (OpalState, HostStateRoundTripIsExact)
 
     OpalProcessor target;
     target.setStateInformation (blob.getData(), (int)blob.getSize());
-    // Exact wherever the parameter's own range maps back exactly; the log and bipolar ranges may move by
-    // one rounding step on the first trip and then stand still.
     for (int i = 0; i < source.getParameters().size(); ++i)
-        EXPECT_NEAR (target.getParameters()[i]->getValue(), source.getParameters()[i]->getValue(), 1e-6f)
+        EXPECT_EQ (target.getParameters()[i]->getValue(), source.getParameters()[i]->getValue())
             << source.getParameters()[i]->getName (50);
     for (auto* p : {source.vcfFrequency, source.volume, source.lfoRate, source.tune})
         EXPECT_EQ (target.getParameters()[source.getParameters().indexOf (p)]->getValue(), p->getValue());

@@ -308,3 +308,28 @@ TEST (StrataParameters, BadTextsAndProportionsStayInsideTheRange)
         }
     }
 }
+
+TEST (StrataParameters, FloatReportsBackTheProportionItWasGivenUnlessItSnapped)
+{
+    juce::Random random (3);
+    for (int kind : { strata::rangeKindFrequency, strata::rangeKindBipolarPercent, strata::rangeKindLogarithmic,
+                      strata::rangeKindQuartic })
+    {
+        strata::StrataParameterFloat parameter (juce::ParameterID ("Phaser Rate", 2), nullptr, kind, false, 0.5f, 0.01f,
+                                                20.0f);
+        for (int i = 0; i < 200; ++i)
+        {
+            const float proportion = random.nextFloat();
+            parameter.setValue (proportion);
+            ASSERT_EQ (parameter.getValue(), proportion) << "kind " << kind;
+        }
+    }
+
+    // A stepped range reports where the value snapped to, not what was asked for.
+    strata::StrataParameterFloat stepped (juce::ParameterID ("Octave", 1), 0.5f,
+                                          juce::NormalisableRange<float> (0.0f, 4.0f, 1.0f), nullptr, nullptr, nullptr,
+                                          false);
+    stepped.setValue (0.3f);
+    EXPECT_FLOAT_EQ (stepped.value.load(), 1.0f);
+    EXPECT_FLOAT_EQ (stepped.getValue(), 0.25f);
+}
