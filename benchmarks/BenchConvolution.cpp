@@ -13,6 +13,7 @@
 #include <memory>
 #include <pthread.h>
 #include <random>
+#include <unistd.h>
 #include <vector>
 
 namespace
@@ -96,7 +97,8 @@ Cost runStrata (int blockSize, const std::vector<float>& left, const std::vector
 bool runZita (int blockSize, std::vector<float>& left, std::vector<float>& right, const std::vector<float>& input,
               Cost& cost)
 {
-    // Smallest partition equal to the block: zita's zero-latency setup.
+    // Smallest partition equal to the block: zita's zero-latency setup (its output for an impulse
+    // starts in the same block).
     Convproc conv;
     const int minPart = std::max (blockSize, (int)Convproc::MINPART);
     if (conv.configure (2, 2, (uint32_t)irLength, (uint32_t)blockSize, (uint32_t)minPart, Convproc::MAXPART, 0.0f) != 0)
@@ -118,7 +120,7 @@ bool runZita (int blockSize, std::vector<float>& left, std::vector<float>& right
                         checksum += conv.outdata (0)[0] + conv.outdata (1)[0];
                     });
     conv.stop_process();
-    while (!conv.check_stop())
+    for (int tries = 0; tries < 2000 && !conv.check_stop(); ++tries)
         usleep (1000);
     conv.cleanup();
     return std::isfinite (checksum);
