@@ -52,12 +52,8 @@ float peakLevel (const juce::AudioBuffer<float>& buffer)
 } // namespace nacre::test
 
 // Allocation counting: replacements of the global allocation functions that count while the calling
-// thread has asked for it, then forward to the C library.
-extern "C" void* __libc_malloc (size_t);
-extern "C" void* __libc_calloc (size_t, size_t);
-extern "C" void* __libc_realloc (void*, size_t);
-extern "C" void __libc_free (void*);
-
+// thread has asked for it, then forward to the C library. Under a sanitizer the sanitizer owns the heap,
+// so its allocation hook counts instead.
 namespace
 {
 thread_local bool countingAllocations = false;
@@ -70,13 +66,21 @@ inline void noteAllocation() noexcept
 }
 } // namespace
 
-// Sanitizers bring their own allocator; there only operator new is counted, on top of theirs.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define NACRE_RAW_MALLOC std::malloc
-#define NACRE_RAW_FREE std::free
+extern "C" int __sanitizer_install_malloc_and_free_hooks (void (*mallocHook) (const volatile void*, size_t),
+                                                          void (*freeHook) (const volatile void*));
+
+namespace
+{
+const int allocationHookInstalled = __sanitizer_install_malloc_and_free_hooks (
+    [] (const volatile void*, size_t) { noteAllocation(); }, [] (const volatile void*) {});
+} // namespace
 #else
-#define NACRE_RAW_MALLOC __libc_malloc
-#define NACRE_RAW_FREE __libc_free
+extern "C" void* __libc_malloc (size_t);
+extern "C" void* __libc_calloc (size_t, size_t);
+extern "C" void* __libc_realloc (void*, size_t);
+extern "C" void __libc_free (void*);
+
 extern "C" void* malloc (size_t size)
 {
     noteAllocation();
@@ -99,12 +103,11 @@ extern "C" void free (void* pointer)
 {
     __libc_free (pointer);
 }
-#endif
 
 void* operator new (std::size_t size)
 {
     noteAllocation();
-    if (auto* p = NACRE_RAW_MALLOC (size == 0 ? 1 : size))
+    if (auto* p = __libc_malloc (size == 0 ? 1 : size))
         return p;
     throw std::bad_alloc();
 }
@@ -116,23 +119,24 @@ void* operator new[] (std::size_t size)
 
 void operator delete (void* pointer) noexcept
 {
-    NACRE_RAW_FREE (pointer);
+    __libc_free (pointer);
 }
 
 void operator delete[] (void* pointer) noexcept
 {
-    NACRE_RAW_FREE (pointer);
+    __libc_free (pointer);
 }
 
 void operator delete (void* pointer, std::size_t) noexcept
 {
-    NACRE_RAW_FREE (pointer);
+    __libc_free (pointer);
 }
 
 void operator delete[] (void* pointer, std::size_t) noexcept
 {
-    NACRE_RAW_FREE (pointer);
+    __libc_free (pointer);
 }
+#endif
 
 namespace nacre::test
 {
