@@ -251,7 +251,8 @@ struct MemoryStreams
         {
             auto* me = static_cast<MemoryStreams*> (s->ctx);
             const auto n = std::min<uint64_t> ({size, 777, me->bytes.size() - me->readPosition});
-            std::memcpy (data, me->bytes.data() + me->readPosition, n);
+            if (n > 0)
+                std::memcpy (data, me->bytes.data() + me->readPosition, n);
             me->readPosition += n;
             return (int64_t)n;
         };
