@@ -1,9 +1,11 @@
 #include "core/OpalProcessor.h"
 #include "support/TestSupport.h"
 
+#include <atomic>
 #include <cmath>
 #include <functional>
 #include <gtest/gtest.h>
+#include <random>
 #include <set>
 #include <thread>
 
@@ -220,4 +222,41 @@ TEST (ParameterPush, ModuleSettingsFollowTheirRules)
     processor.echoRate->setValueNotifyingHost (1.0f);
     runBlock (processor);
     EXPECT_NEAR (processor.echo.getDelayTime(), 60.0 / processor.echo.getTempo() * 0.0416, 1e-6);
+}
+
+TEST (ParameterPush, ChangesFromAnotherThreadWhileRenderingKeepTheOutputFinite)
+{
+    OpalProcessor processor;
+    processor.prepareToPlay (48000.0, 64);
+    const auto& parameters = processor.getParameters();
+
+    // A host or editor thread moves every parameter while the audio thread plays notes.
+    std::atomic<bool> done{false};
+    std::thread host (
+        [&]
+        {
+            std::mt19937 random (3);
+            while (!done)
+                parameters[(int)(random() % (unsigned)parameters.size())]->setValueNotifyingHost (
+                    (float)(random() % 1001) / 1000.0f);
+        });
+
+    std::mt19937 random (7);
+    juce::AudioBuffer<float> buffer (2, 64);
+    juce::MidiBuffer midi;
+    midi.ensureSize (1024);
+    for (int block = 0; block < 300; ++block)
+    {
+        midi.clear();
+        midi.addEvent (juce::MidiMessage::noteOn (1, 36 + (int)(random() % 48), 0.8f), (int)(random() % 64));
+        midi.addEvent (juce::MidiMessage::noteOff (1, 36 + (int)(random() % 48)), (int)(random() % 64));
+        processor.processBlock (buffer, midi);
+        if (!nacre::test::allFinite (buffer) || nacre::test::peakLevel (buffer) >= 4.0f)
+        {
+            ADD_FAILURE() << "block " << block;
+            break;
+        }
+    }
+    done = true;
+    host.join();
 }
