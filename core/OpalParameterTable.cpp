@@ -438,44 +438,44 @@ void OpalProcessor::createParameters()
     const strata::ParameterListener listener = [this] (const juce::String& name, float value)
     { parameterChanged (name, value); };
 
-    for (auto& spec : getParameterTable())
+    for (auto& row : getParameterTable())
     {
-        const juce::ParameterID id (spec.name, spec.versionHint);
+        const juce::ParameterID id (row.name, row.versionHint);
         juce::StringArray texts;
-        for (auto* text : spec.texts)
+        for (auto* text : row.texts)
             texts.add (text);
 
-        switch (spec.type)
+        switch (row.type)
         {
         case ParameterType::floatByKind:
         {
-            auto* parameter = new strata::StrataParameterFloat (id, listener, spec.rangeKind, false, spec.defaultPassed,
-                                                                spec.rangeStart, spec.rangeEnd);
-            this->*spec.floatMember = parameter;
+            auto* parameter = new strata::StrataParameterFloat (id, listener, row.rangeKind, false, row.defaultPassed,
+                                                                row.rangeStart, row.rangeEnd);
+            this->*row.floatMember = parameter;
             addParameter (parameter);
             break;
         }
         case ParameterType::floatByRange:
         {
-            auto ownTexts = makeOwnTexts (spec.ownText, *this);
+            auto ownTexts = makeOwnTexts (row.ownText, *this);
             auto* parameter = new strata::StrataParameterFloat (
-                id, spec.defaultPassed, juce::NormalisableRange<float> (0.0f, 1.0f, 0.0f, 1.0f, false),
+                id, row.defaultPassed, juce::NormalisableRange<float> (0.0f, 1.0f, 0.0f, 1.0f, false),
                 std::move (ownTexts.first), std::move (ownTexts.second), listener, false);
-            this->*spec.floatMember = parameter;
+            this->*row.floatMember = parameter;
             addParameter (parameter);
             break;
         }
         case ParameterType::choice:
         {
-            auto* parameter = new strata::StrataParameterChoice (id, spec.defaultPassed, listener, texts, true);
-            this->*spec.choiceMember = parameter;
+            auto* parameter = new strata::StrataParameterChoice (id, row.defaultPassed, listener, texts, true);
+            this->*row.choiceMember = parameter;
             addParameter (parameter);
             break;
         }
         case ParameterType::toggle:
         {
-            auto* parameter = new strata::StrataParameterBool (id, spec.defaultPassed >= 0.5f, listener, texts);
-            this->*spec.boolMember = parameter;
+            auto* parameter = new strata::StrataParameterBool (id, row.defaultPassed >= 0.5f, listener, texts);
+            this->*row.boolMember = parameter;
             addParameter (parameter);
             break;
         }
