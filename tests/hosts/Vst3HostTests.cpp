@@ -95,7 +95,7 @@ TEST (Vst3Host, BusesAndMidiFlags)
     EXPECT_FALSE (instance->setBusesLayout (wideLayout));
 }
 
-TEST (Vst3Host, TwoInstancesPlaySilentlyAtEveryRateAndBlockSize)
+TEST (Vst3Host, TwoInstancesRenderFiniteAudioAtEveryRateAndBlockSize)
 {
     auto first = createInstance (44100.0, 512);
     auto second = createInstance (48000.0, 512);
@@ -126,6 +126,51 @@ TEST (Vst3Host, TwoInstancesPlaySilentlyAtEveryRateAndBlockSize)
                     ASSERT_TRUE (nacre::test::allFinite (buffer)) << rate << " " << block;
                 }
             }
+}
+
+namespace
+{
+// Renders the given number of samples in host blocks of 256 and returns the peak level.
+float renderPeak (juce::AudioPluginInstance& instance, int numSamples, juce::MidiBuffer midi = {})
+{
+    juce::AudioBuffer<float> buffer (2, 256);
+    float peak = 0.0f;
+    for (int done = 0; done < numSamples; done += 256)
+    {
+        buffer.clear();
+        instance.processBlock (buffer, midi);
+        midi.clear();
+        EXPECT_TRUE (nacre::test::allFinite (buffer));
+        peak = std::max (peak, nacre::test::peakLevel (buffer));
+    }
+    return peak;
+}
+
+juce::MidiBuffer oneMessage (const juce::MidiMessage& message)
+{
+    juce::MidiBuffer midi;
+    midi.addEvent (message, 0);
+    return midi;
+}
+} // namespace
+
+TEST (Vst3Host, NotesSoundAndTheSustainPedalHoldsThemThroughTheModule)
+{
+    auto instance = createInstance (48000.0, 256);
+    ASSERT_NE (instance, nullptr);
+    instance->prepareToPlay (48000.0, 256);
+
+    const float playing = renderPeak (*instance, 24000, oneMessage (juce::MidiMessage::noteOn (1, 57, 1.0f)));
+    EXPECT_GT (playing, 0.01f);
+
+    // The pedal reaches the processor through the module's MIDI-controller mapping.
+    renderPeak (*instance, 256, oneMessage (juce::MidiMessage::controllerEvent (1, 64, 127)));
+    renderPeak (*instance, 256, oneMessage (juce::MidiMessage::noteOff (1, 57)));
+    EXPECT_GT (renderPeak (*instance, 48000), playing * 0.3f) << "held by the pedal";
+
+    renderPeak (*instance, 256, oneMessage (juce::MidiMessage::controllerEvent (1, 64, 0)));
+    renderPeak (*instance, 96000);
+    EXPECT_LT (renderPeak (*instance, 24000), playing * 0.05f) << "released with the pedal";
 }
 
 TEST (Vst3Host, EditorCanBeCreatedWithoutADisplay)
