@@ -75,7 +75,9 @@ TEST (OpalAudioPath, EveryRateAndBlockSizeIsFiniteAndAllocatesNothing)
             processor.midiChannel = 1;
             juce::AudioBuffer<float> buffer (2, block);
             long allocations = 0;
-            const int blocks = juce::jmax (2, 8192 / block);
+            // One-sample blocks give the spring's convolver one-sample partitions, by far the costliest
+            // case: fewer of them keep the sweep short.
+            const int blocks = block == 1 ? 512 : juce::jmax (2, 8192 / block);
             for (int b = 0; b < blocks; ++b)
             {
                 midi.clear();
