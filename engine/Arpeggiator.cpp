@@ -103,7 +103,10 @@ void Arpeggiator::set (unsigned int type, float value) noexcept
 
 void Arpeggiator::setHostPosition (double loopStartPpq, double loopEndPpq) noexcept
 {
-    if (!std::isfinite (loopStartPpq) || !std::isfinite (loopEndPpq))
+    // Loop points beyond any song would move the step clock by spans its bar arithmetic cannot count.
+    constexpr double farthest = 1.0e9;
+    if (!std::isfinite (loopStartPpq) || !std::isfinite (loopEndPpq) || std::abs (loopStartPpq) > farthest ||
+        std::abs (loopEndPpq) > farthest)
         loopStartPpq = loopEndPpq = 0.0;
     loopStart = loopStartPpq;
     loopEnd = loopEndPpq;

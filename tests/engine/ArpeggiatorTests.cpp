@@ -262,6 +262,39 @@ TEST (Arpeggiator, UnusableHostTempoCountsAsAbsent)
     EXPECT_EQ (arp.loopEnd, 0.0);
 }
 
+TEST (Arpeggiator, AbsurdHostLoopPointsCountAsNoLoop)
+{
+    // Finite but far outside any song: a loop jump by such a span would throw the step clock beyond what
+    // its bar arithmetic can count.
+    const double huge = 1.0e300;
+    const struct
+    {
+        double start, end;
+        bool kept;
+    } loops[]{{-huge, 0.5, false}, {0.0, huge, false}, {-huge, huge, false}, {2.0e9, 3.0e9, false}, {-4.0, 4.0, true}};
+    for (const auto& loop : loops)
+    {
+        ArpRig rig;
+        rig.arp.set (Arpeggiator::clockSource, 2.0f);
+        rig.arp.set (Arpeggiator::syncedStep, 17.0f);
+        rig.arp.set (Arpeggiator::barReset, 1.0f);
+        rig.arp.set (Arpeggiator::on, 1.0f);
+        rig.down (60);
+        rig.down (64);
+        for (int b = 0; b < 4000; ++b)
+        {
+            if (b % 16 == 0)
+            {
+                rig.arp.setHostPosition (loop.start, loop.end);
+                rig.arp.setHostTempo (true, 0.25 * (b / 16), 120.0);
+            }
+            rig.run (1);
+        }
+        EXPECT_EQ (rig.arp.loopEnd, loop.kept ? loop.end : 0.0) << loop.start << " " << loop.end;
+        EXPECT_TRUE (std::isfinite (rig.arp.getPosition()));
+    }
+}
+
 TEST (Arpeggiator, PedalKeepsReleasedKeysUntilANewChord)
 {
     ArpRig rig;
