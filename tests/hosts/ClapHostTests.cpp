@@ -391,7 +391,9 @@ clap_event_transport_t playingTransport (double bpm, double beats)
     t.flags = CLAP_TRANSPORT_HAS_TEMPO | CLAP_TRANSPORT_HAS_BEATS_TIMELINE | CLAP_TRANSPORT_HAS_SECONDS_TIMELINE |
               CLAP_TRANSPORT_HAS_TIME_SIGNATURE | CLAP_TRANSPORT_IS_PLAYING;
     t.song_pos_beats = (clap_beattime)(beats * (double)CLAP_BEATTIME_FACTOR);
-    t.song_pos_seconds = (clap_sectime)(beats * 60.0 / bpm * (double)CLAP_SECTIME_FACTOR);
+    // A nonsense tempo leaves the seconds timeline at 0: a NaN has no integer value.
+    const double seconds = beats * 60.0 / bpm;
+    t.song_pos_seconds = std::isfinite (seconds) ? (clap_sectime)(seconds * (double)CLAP_SECTIME_FACTOR) : 0;
     t.tempo = bpm;
     t.bar_start = 0;
     t.bar_number = 0;
