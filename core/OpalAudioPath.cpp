@@ -14,6 +14,13 @@ bool isUsableTempo (double bpm) noexcept
     return std::isfinite (bpm) && bpm >= 1.0 && bpm <= 1000.0;
 }
 
+// Rates outside this range are no host's: they keep the rate the processor already has. The top
+// one keeps every ramp length and delay in samples countable.
+bool isUsableSampleRate (double rate) noexcept
+{
+    return std::isfinite (rate) && rate >= 1000.0 && rate <= 1536000.0;
+}
+
 bool isController (const uint8_t* data, int size) noexcept
 {
     return size >= 3 && (data[0] & 0xf0) == 0xb0;
@@ -22,7 +29,7 @@ bool isController (const uint8_t* data, int size) noexcept
 
 void OpalProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
-    if (std::isfinite (sampleRate) && sampleRate > 0.0)
+    if (isUsableSampleRate (sampleRate))
         currentSampleRate = sampleRate;
 
     maximumBlockSize = maximumExpectedSamplesPerBlock < 1 ? 256 : maximumExpectedSamplesPerBlock;

@@ -406,7 +406,7 @@ TEST (OpalAudioPath, PrepareToPlayKeepsAUsableRateAndBlockSize)
     EXPECT_EQ (processor.volume->ramp.length, 480);
     EXPECT_FALSE (processor.parametersDirty.load());
 
-    for (double bad : {0.0, -44100.0, std::nan (""), (double)INFINITY})
+    for (double bad : {0.0, -44100.0, std::nan (""), (double)INFINITY, 1.0e-300, 10.0, 1.0e12, 3.0e38})
     {
         processor.prepareToPlay (bad, 64);
         EXPECT_EQ (processor.currentSampleRate, 48000.0);
