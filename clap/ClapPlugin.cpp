@@ -14,6 +14,9 @@ namespace
 constexpr uint32_t largestChunk = 8192;
 // MIDI bytes one chunk may carry (each event costs its bytes plus 6 bytes of header).
 constexpr int midiCapacityBytes = 64 * 1024;
+// Room beyond that for the events the processor adds itself (all notes off on 16 channels, the
+// on-screen keyboard), so a full chunk does not make the buffer grow on the audio thread.
+constexpr int processorMidiHeadroomBytes = 4096;
 // A state blob beyond this is taken for a broken stream.
 constexpr juce::int64 largestStateBytes = 256 * 1024 * 1024;
 constexpr double lowestSampleRate = 8000.0;
@@ -588,7 +591,7 @@ bool ClapPluginInstance::activate (double rate, uint32_t, uint32_t maxFrames)
 
     renderBuffer.setSize (2, (int)maxChunkFrames);
     renderBuffer.clear();
-    midi.ensureSize ((size_t)midiCapacityBytes);
+    midi.ensureSize ((size_t)(midiCapacityBytes + processorMidiHeadroomBytes));
     midi.clear();
     active = true;
     return true;
