@@ -7,7 +7,6 @@ namespace
 {
 // Identifier handed to the notifications service.
 constexpr const char* notificationsIdentifier = "NACRE-LNX";
-// Current-preset name before any preset was loaded or saved.
 } // namespace
 
 OpalProcessor::OpalProcessor()

@@ -2,6 +2,7 @@
 
 #include "BinaryData.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -44,8 +45,12 @@ strata::ConvolverEngine::Parameters SpringReverbEffect::impulseResponseParameter
 
 void SpringReverbEffect::loadImpulseResponse()
 {
+    // The convolver's first partition follows the block size it is given. Partitions of a few
+    // samples cost more than real time with a six-second response, and the convolver stays free of
+    // latency for blocks shorter than its partition, so tiny host blocks get a partition of 64.
+    const double partitionBlock = std::max (blockSize, (double) minimumPartition);
     engine.loadImpulseResponse (BinaryData::Torsion_stereo_wav, (size_t) BinaryData::Torsion_stereo_wavSize, 0, false,
-                                sampleRate, blockSize, -1.0f, impulseResponseParameters());
+                                sampleRate, partitionBlock, -1.0f, impulseResponseParameters());
     engine.setOutputGain (outputGain);
 }
 

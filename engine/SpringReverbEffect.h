@@ -14,6 +14,7 @@ class SpringReverbEffect
 public:
     static constexpr int ringSize = 131072;
     static constexpr int ringMask = ringSize - 1;
+    static constexpr int minimumPartition = 64;
 
     SpringReverbEffect();
 

@@ -164,3 +164,20 @@ TEST (SpringReverbEffect, LongBlocksRatesAndFadesStayBounded)
         EXPECT_TRUE (finiteAndBounded (left, 4.0f) && finiteAndBounded (right, 4.0f));
     }
 }
+
+TEST (SpringReverbEffect, TinyHostBlocksKeepAWorkablePartitionAndNoLatency)
+{
+    // The same impulse through a spring prepared for one-sample blocks and one prepared for 256.
+    auto tiny = makeSpring (48000.0, 1, 0.0f, 0.5f);
+    auto usual = makeSpring (48000.0, 256, 0.0f, 0.5f);
+    EXPECT_EQ (tiny->engine.getHeadSize(), SpringReverbEffect::minimumPartition);
+
+    EffectControls tinyControls (1.0f, 1.0f), usualControls (1.0f, 1.0f);
+    std::vector<float> l1 (4096, 0.0f), r1 = l1;
+    l1[0] = r1[0] = 1.0f;
+    auto l2 = l1, r2 = r1;
+    runEffect (*tiny, l1, r1, tinyControls, 1);
+    runEffect (*usual, l2, r2, usualControls, 256);
+    for (size_t i = 0; i < l1.size(); ++i)
+        ASSERT_NEAR (l1[i], l2[i], 1.0e-4f) << "sample " << i;
+}
