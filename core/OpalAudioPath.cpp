@@ -120,8 +120,12 @@ void OpalProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBu
             const int length = juce::jmin (maximumBlockSize, n - start);
             chunkMidi.clear();
             for (const auto metadata : midi)
-                if (metadata.samplePosition >= start && metadata.samplePosition < start + length)
-                    chunkMidi.addEvent (metadata.data, metadata.numBytes, metadata.samplePosition - start);
+            {
+                // Events outside the block go to its first or last piece rather than being lost.
+                const int at = juce::jlimit (0, n - 1, metadata.samplePosition);
+                if (at >= start && at < start + length)
+                    chunkMidi.addEvent (metadata.data, metadata.numBytes, at - start);
+            }
             renderToOutput (buffer, chunkMidi, start, length, outs, first);
             first = false;
         }
@@ -319,6 +323,16 @@ void OpalProcessor::applyHostPosition()
 
 void OpalProcessor::renderVoices (float* left, float* right, juce::MidiBuffer& midi, int numSamples)
 {
+    const auto handle = [this] (const juce::MidiMessageMetadata& metadata)
+    {
+        // The engine reads a status byte and two data bytes; short messages are padded.
+        uint8_t message[3] = {0, 0, 0};
+        for (int i = 0; i < juce::jmin (3, metadata.numBytes); ++i)
+            message[i] = metadata.data[i];
+        if (metadata.numBytes > 0)
+            engine.handleMidi (message, true);
+    };
+
     auto event = midi.cbegin();
     const auto end = midi.cend();
     int position = 0;
@@ -330,13 +344,7 @@ void OpalProcessor::renderVoices (float* left, float* right, juce::MidiBuffer& m
 
         while (event != end && (*event).samplePosition <= position)
         {
-            const auto metadata = *event;
-            // The engine reads a status byte and two data bytes; short messages are padded.
-            uint8_t message[3] = {0, 0, 0};
-            for (int i = 0; i < juce::jmin (3, metadata.numBytes); ++i)
-                message[i] = metadata.data[i];
-            if (metadata.numBytes > 0)
-                engine.handleMidi (message, true);
+            handle (*event);
             ++event;
         }
 
@@ -351,6 +359,10 @@ void OpalProcessor::renderVoices (float* left, float* right, juce::MidiBuffer& m
         position += chunk;
         remaining -= chunk;
     }
+
+    // An event placed at or past the block's end still counts (a lost note-off would hang a note).
+    for (; event != end; ++event)
+        handle (*event);
 }
 
 void OpalProcessor::runOutputChain (float* left, float* right, int numSamples)

@@ -477,3 +477,30 @@ TEST (OpalAudioPath, SoftClipBoundsALoudOutput)
         GTEST_SKIP() << "the patch is not loud enough to need the clipper (" << unclipped << ")";
     EXPECT_LE (loudestPeak (true), 1.0081f);
 }
+
+TEST (OpalAudioPath, EventsOutsideTheBlockAreNotLost)
+{
+    // A note-off placed past the block's end, in a normal and in an oversized block, still
+    // releases its note.
+    for (int block : {256, 1024})
+    {
+        OpalProcessor processor;
+        processor.backgroundNoise = 0;
+        processor.prepareToPlay (48000.0, 256);
+
+        juce::MidiBuffer on;
+        on.addEvent (juce::MidiMessage::noteOn (1, 60, 1.0f), -5);
+        float playing = 0.0f;
+        for (int b = 0; b < 20; ++b)
+            playing = std::max (playing,
+                                nacre::test::peakLevel (runBlock (processor, 256, b == 0 ? on : juce::MidiBuffer())));
+        ASSERT_GT (playing, 0.01f) << "a note-on before the block's start plays";
+
+        juce::MidiBuffer off;
+        off.addEvent (juce::MidiMessage::noteOff (1, 60), block + 10);
+        runBlock (processor, block, off);
+        for (int b = 0; b < 400; ++b)
+            runBlock (processor, 256);
+        EXPECT_LT (nacre::test::peakLevel (runBlock (processor, 256)), playing * 0.01f) << "block " << block;
+    }
+}
