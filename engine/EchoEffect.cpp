@@ -168,16 +168,7 @@ void EchoEffect::process (float* left, float* right, int numSamples, strata::Lin
         feedbackLeft = feedbackLowPass.processSample (tapL, 0);
         feedbackRight = feedbackLowPass.processSample (tapR, 1);
 
-        float outL = tapL * wetGain + dryL * dryGain;
-        float outR = tapR * wetGain + dryR * dryGain;
-
-        if (branch == effectmix::Branch::crossfade)
-        {
-            outL = outL * e + dryL * (1.0f - e);
-            outR = outR * e + dryR * (1.0f - e);
-        }
-
-        left[i] = outL;
-        right[i] = outR;
+        left[i] = effectmix::mixOutput (tapL, dryL, wetGain, dryGain, branch, e);
+        right[i] = effectmix::mixOutput (tapR, dryR, wetGain, dryGain, branch, e);
     }
 }

@@ -25,4 +25,12 @@ inline Branch chooseBranch (const strata::LinearRamp& enable) noexcept
 inline float dryGain (float mix) noexcept { return mix > 0.5f ? 1.8f * (1.0f - mix) : 1.0f; }
 inline float wetGain (float mix) noexcept { return mix < 0.5f ? 1.8f * mix : 1.0f; }
 
+// One output sample of the echo and phaser: wet and dry by their gains, faded against the dry input
+// by the enable ramp's value e while that ramp runs.
+inline float mixOutput (float wet, float dry, float wetGainValue, float dryGainValue, Branch branch, float e) noexcept
+{
+    const float out = wet * wetGainValue + dry * dryGainValue;
+    return branch == Branch::crossfade ? out * e + dry * (1.0f - e) : out;
+}
+
 } // namespace effectmix

@@ -75,14 +75,7 @@ void PhaserEffect::process (float* left, float* right, int numSamples, strata::L
         feedbackLeft = std::tanh (yL);
         feedbackRight = std::tanh (yR);
 
-        float outL = yL * wetGain + dryL * dryGain;
-        float outR = yR * wetGain + dryR * dryGain;
-        if (branch == effectmix::Branch::crossfade)
-        {
-            outL = outL * e + dryL * (1.0f - e);
-            outR = outR * e + dryR * (1.0f - e);
-        }
-        left[i] = outL;
-        right[i] = outR;
+        left[i] = effectmix::mixOutput (yL, dryL, wetGain, dryGain, branch, e);
+        right[i] = effectmix::mixOutput (yR, dryR, wetGain, dryGain, branch, e);
     }
 }

@@ -478,6 +478,17 @@ void VoiceEngine::handleMidi (const uint8_t* message, bool fromInput) noexcept
             return;
     }
 
+    dispatchVoiceMessage (status, message);
+}
+
+void VoiceEngine::dispatchQueuedEvent (const Arpeggiator::Event& event) noexcept
+{
+    const uint8_t message[3]{event.status, (uint8_t)(event.data1 & 0x7f), (uint8_t)(event.data2 & 0x7f)};
+    dispatchVoiceMessage ((uint8_t)(event.status & 0xf0), message);
+}
+
+void VoiceEngine::dispatchVoiceMessage (uint8_t status, const uint8_t* message) noexcept
+{
     switch (status)
     {
     case 0x90:
@@ -491,31 +502,6 @@ void VoiceEngine::handleMidi (const uint8_t* message, bool fromInput) noexcept
         break;
     case 0xb0:
         handleController (message);
-        break;
-    case 0xe0:
-        pitchBend = (float)((message[2] * 128 + message[1]) - 8192) / 8192.0f;
-        break;
-    default:
-        break;
-    }
-}
-
-void VoiceEngine::dispatchQueuedEvent (const Arpeggiator::Event& event) noexcept
-{
-    const uint8_t message[3]{event.status, (uint8_t)(event.data1 & 0x7f), (uint8_t)(event.data2 & 0x7f)};
-    switch (event.status & 0xf0)
-    {
-    case 0xb0:
-        handleController (message);
-        break;
-    case 0x90:
-        if (message[2] > 0)
-            noteOn (message);
-        else
-            noteOff (message);
-        break;
-    case 0x80:
-        noteOff (message);
         break;
     case 0xe0:
         pitchBend = (float)((message[2] * 128 + message[1]) - 8192) / 8192.0f;

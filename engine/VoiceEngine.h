@@ -134,6 +134,8 @@ private:
     void monoNoteOn (int note, int velocityByte, float startPitch) noexcept;
     void monoNoteOff (int note, int velocityByte) noexcept;
     void dispatchQueuedEvent (const Arpeggiator::Event& event) noexcept;
+    // Notes, controllers and pitch bend, by status with the channel bits cleared.
+    void dispatchVoiceMessage (uint8_t status, const uint8_t* message) noexcept;
     template <typename Writer> void render (int numSamples, Writer&& write) noexcept;
 
     Decimator decimator;

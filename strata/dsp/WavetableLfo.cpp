@@ -207,14 +207,18 @@ float WavetableLfo::restingValue (int shape) const noexcept
     return 0.5f;
 }
 
-float WavetableLfo::getNextValue (int shape) noexcept
+void WavetableLfo::advancePhase (int shape) noexcept
 {
-    syncStep();
     wrapPhase (shape);
     index = (int32_t) phase;
     fraction = phase - (float) index;
     phase += increment;
+}
 
+float WavetableLfo::getNextValue (int shape) noexcept
+{
+    syncStep();
+    advancePhase (shape);
     const auto z = (float) smoother.process (readTable (shape));
     lastValue = z;
     return z * amountRamp.getNextValue();
@@ -223,11 +227,7 @@ float WavetableLfo::getNextValue (int shape) noexcept
 float WavetableLfo::getNextUnipolarValue (int shape) noexcept
 {
     syncStep();
-    wrapPhase (shape);
-    index = (int32_t) phase;
-    fraction = phase - (float) index;
-    phase += increment;
-
+    advancePhase (shape);
     const auto z = (float) smoother.process (readTable (shape));
     const float result = (z + 1.0f) * 0.5f * amountRamp.getNextValue();
     lastValue = result;
@@ -236,11 +236,7 @@ float WavetableLfo::getNextUnipolarValue (int shape) noexcept
 
 float WavetableLfo::getNextBlendedValue (int shape) noexcept
 {
-    wrapPhase (shape);
-    index = (int32_t) phase;
-    fraction = phase - (float) index;
-    phase += increment;
-
+    advancePhase (shape);
     const int readShape = shape <= 8 ? shape : -1;
     const auto z = (float) smoother.process (readTable (readShape));
     const float u = (z + 1.0f) * 0.5f;
@@ -254,11 +250,7 @@ void WavetableLfo::skip (int shape, int numSamples) noexcept
 {
     for (int i = 0; i < numSamples; ++i)
     {
-        wrapPhase (shape);
-        index = (int32_t) phase;
-        fraction = phase - (float) index;
-        phase += increment;
-
+        advancePhase (shape);
         const float v = shape == 7 ? -tables[sawTable][index] : readTable (shape);
         lastValue = ((float) smoother.process (v) + 1.0f) * 0.5f;
     }

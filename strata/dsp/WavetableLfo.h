@@ -82,6 +82,8 @@ private:
     void updateIncrements() noexcept;
     bool syncStep() noexcept;
     void wrapPhase (int shape) noexcept;
+    // Wraps the phase, stores the table position it reads and steps it on by one sample.
+    void advancePhase (int shape) noexcept;
     float readTable (int shape) const noexcept;
     float restingValue (int shape) const noexcept;
 
