@@ -1,4 +1,5 @@
 #include "BinaryData.h"
+#include "engine/SpringReverbEffect.h"
 #include "strata/dsp/ConvolverEngine.h"
 
 #include <cmath>
@@ -29,16 +30,7 @@ TEST (ConvolverEngineSpring, LoadsTheEmbeddedResponseAtTheHostRate)
     ConvolverEngine engine;
     ChangeCounter changes;
     engine.addChangeListener (&changes);
-    ConvolverEngine::Parameters p;
-    p.gain = 1.0f;
-    p.speed = 0.5f;
-    p.start = 0.0f;
-    p.end = 1.0f;
-    p.fadeIn = 0.0f;
-    p.fadeInCurve = 0.5f;
-    p.fadeOut = 1.0f;
-    p.fadeOutCurve = 0.5f;
-    p.toneFilterType = 0;
+    const auto p = SpringReverbEffect::impulseResponseParameters();
     engine.loadImpulseResponse (BinaryData::Torsion_stereo_wav, (size_t)BinaryData::Torsion_stereo_wavSize, 0, false,
                                 44100.0, 512.0, -1.0f, p);
     engine.setOutputGain (0.666f);
