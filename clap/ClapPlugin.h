@@ -32,7 +32,9 @@ private:
 };
 
 // One CLAP plug-in instance around one processor made by createPluginFilter. Every CLAP call of the
-// instance lands on a member of this class through the static trampolines in ClapPlugin.cpp.
+// instance lands on a member of this class through static trampolines, which live with the members
+// of their concern: ClapPlugin.cpp (life cycle), ClapPorts.cpp, ClapParameters.cpp, ClapProcess.cpp
+// (events and process), ClapState.cpp and ClapHostLoop.cpp; ClapExtensions.cpp lists the extensions.
 class ClapPluginInstance final : private juce::AudioProcessorListener, private juce::LinuxEventLoopInternal::Listener
 {
 public:
@@ -55,6 +57,11 @@ public:
     const void* getExtension (const char* id) const;
     void onMainThread();
 
+    // For the extensions: the processor (null before init), the host and the host's thread check.
+    juce::AudioProcessor* getProcessor() const noexcept { return processor.get(); }
+    const clap_host_t* getHost() const noexcept { return host; }
+    bool isMainThread() const;
+
     uint32_t outputChannelCount() const;
     juce::String outputPortName() const;
     bool selectAudioPortsConfig (clap_id configId);
@@ -76,6 +83,15 @@ public:
     void onTimer (clap_id timerId);
 
 private:
+    // The host's block is rendered in chunks of at most this many frames, so a host that announces a
+    // huge maximum block does not make the module allocate a huge buffer.
+    static constexpr uint32_t largestChunk = 8192;
+    // MIDI bytes one chunk may carry (each event costs its bytes plus 6 bytes of header).
+    static constexpr int midiCapacityBytes = 64 * 1024;
+    // Room beyond that for the events the processor adds itself (all notes off on 16 channels, the
+    // on-screen keyboard), so a full chunk does not make the buffer grow on the audio thread.
+    static constexpr int processorMidiHeadroomBytes = 4096;
+
     struct HostParameter
     {
         juce::AudioProcessorParameter* parameter = nullptr;
@@ -107,9 +123,10 @@ private:
     void copyToDoubleOutput (clap_audio_buffer_t& output, uint32_t start, uint32_t frames);
     void reportPluginChanges (const clap_output_events_t* out);
     void requestFlushFromHost();
-    bool isMainThread() const;
     bool isInsideProcessOrFlush() const noexcept;
 
+    void connectHostLoop();
+    void disconnectHostLoop();
     void syncHostFds();
     void unregisterHostFds();
 
