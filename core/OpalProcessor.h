@@ -37,6 +37,9 @@ public:
     juce::AudioProcessorEditor* createEditor() override;
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
+    // The host state restore: true when the blob held a state and its values were applied; a refused
+    // blob changes nothing.
+    bool restoreState (const void* data, int sizeInBytes) override;
 
     // Renders one block of at most maximumBlockSize samples into a two-channel buffer.
     void render (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, int numSamples);
@@ -45,15 +48,19 @@ public:
 
     // The state element: every parameter, the version and the module order.
     juce::XmlElement createStateXml() const;
-    // Applies a state, preset or clipboard element; null or a foreign tag changes nothing.
-    void applyStateXml (const juce::XmlElement* state, bool respectLocks);
+    // Applies a state, preset or clipboard element; null or a foreign tag changes nothing and gives false.
+    bool applyStateXml (const juce::XmlElement* state, bool respectLocks);
     void copyPresetToClipboard();
     void pastePresetFromClipboard();
     juce::Result savePresetFile (const juce::File& file);
     void loadPresetFile (const juce::String& fullPath);
 
-    // Reads a state element from text, refusing texts nested deeper than a state can be.
+    // Reads a state element from UTF-8 bytes, text or a preset file, refusing what is not strict UTF-8,
+    // what is longer or nested deeper than a state can be, and what JUCE's parser cannot take safely.
+    static std::unique_ptr<juce::XmlElement> parseStateText (const void* data, size_t size);
     static std::unique_ptr<juce::XmlElement> parseStateText (const juce::String& text);
+    static std::unique_ptr<juce::XmlElement> readStateFile (const juce::File& file);
+    bool isStateTag (const juce::String& tag) const;
 
     // Where copy and paste exchange their text; the system clipboard unless replaced.
     struct PresetClipboard

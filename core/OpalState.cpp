@@ -1,9 +1,12 @@
 // Host state, preset files, the clipboard and the Init preset: one XML element holds the sound.
 #include "core/OpalProcessor.h"
 #include "core/ProductInfo.h"
+#include "strata/services/CheckedXml.h"
 #include "strata/services/Paths.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace
@@ -12,14 +15,16 @@ namespace
 // both end in this text.
 constexpr const char* presetMarker = "_SETTINGS";
 constexpr const char* foreignTag = "OPAL_SETTINGS";
-constexpr int markerSearchBytes = 4096;
+constexpr size_t markerSearchBytes = 4096;
 
-// A state has no children; anything nested deeper is not a state, and a deep nest must not reach the
-// recursive XML parser.
-constexpr int maximumElementOpenings = 64;
+// A state is one element without children, a few kilobytes long; the bounds leave generous room and
+// keep a deep nest away from the recursive XML parser.
+const strata::XmlLimits stateLimits{1 << 20, 64, 8};
 
 constexpr juce::uint32 binaryXmlMagic = 0x21324356;
 
+// Looks for the marker in the file's first bytes as bytes: a text cut at the limit may end inside a
+// UTF-8 sequence, which JUCE's string functions would step past.
 bool startsWithMarker (const juce::File& file)
 {
     if (!file.existsAsFile() || file.getSize() <= 0)
@@ -30,9 +35,11 @@ bool startsWithMarker (const juce::File& file)
         return false;
 
     juce::MemoryBlock head;
-    stream.readIntoMemoryBlock (head, markerSearchBytes);
-    return juce::String::fromUTF8 (static_cast<const char*> (head.getData()), (int)head.getSize())
-        .contains (presetMarker);
+    stream.readIntoMemoryBlock (head, (ssize_t)markerSearchBytes);
+    const auto* begin = static_cast<const char*> (head.getData());
+    const auto* end = begin + head.getSize();
+    const auto* marker = presetMarker;
+    return std::search (begin, end, marker, marker + std::strlen (marker)) != end;
 }
 
 juce::StringArray splitLockText (const juce::String& text)
@@ -64,14 +71,24 @@ struct ScopedSuspension
 };
 } // namespace
 
+std::unique_ptr<juce::XmlElement> OpalProcessor::parseStateText (const void* data, size_t size)
+{
+    return strata::parseCheckedXml (data, size, stateLimits);
+}
+
 std::unique_ptr<juce::XmlElement> OpalProcessor::parseStateText (const juce::String& text)
 {
-    int openings = 0;
-    for (auto p = text.getCharPointer(); !p.isEmpty(); ++p)
-        if (*p == '<' && ++openings > maximumElementOpenings)
-            return nullptr;
+    return strata::parseCheckedXml (text, stateLimits);
+}
 
-    return juce::parseXML (text);
+std::unique_ptr<juce::XmlElement> OpalProcessor::readStateFile (const juce::File& file)
+{
+    return strata::readCheckedXmlFile (file, stateLimits);
+}
+
+bool OpalProcessor::isStateTag (const juce::String& tag) const
+{
+    return tag.equalsIgnoreCase (settings.productName + "_SETTINGS") || tag.equalsIgnoreCase (foreignTag);
 }
 
 juce::XmlElement OpalProcessor::createStateXml() const
@@ -109,18 +126,27 @@ void OpalProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void OpalProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    // The binary XML container: a magic number, the text's length, then the UTF-8 text.
-    if (data == nullptr || sizeInBytes <= 8 || juce::ByteOrder::littleEndianInt (data) != binaryXmlMagic)
-        return;
-    const int length = (int)juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
-    if (length <= 0)
-        return;
+    restoreState (data, sizeInBytes);
+}
 
-    const auto text =
-        juce::String::fromUTF8 (static_cast<const char*> (data) + 8, juce::jmin (sizeInBytes - 8, length));
-    const auto state = parseStateText (text);
-    if (state == nullptr)
-        return;
+bool OpalProcessor::restoreState (const void* data, int sizeInBytes)
+{
+    // The binary XML container: a magic number, the text's length, the UTF-8 text and a terminator.
+    // A blob shorter than the length it declares was cut off and is refused whole.
+    if (data == nullptr || sizeInBytes <= 8 || juce::ByteOrder::littleEndianInt (data) != binaryXmlMagic)
+        return false;
+    auto length = (size_t)juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
+    if (length == 0 || length > (size_t)sizeInBytes - 8)
+        return false;
+
+    // The terminator may be counted in the length, as some writers did.
+    const auto* text = static_cast<const char*> (data) + 8;
+    while (length > 0 && text[length - 1] == 0)
+        --length;
+
+    const auto state = parseStateText (text, length);
+    if (state == nullptr || !isStateTag (state->getTagName()))
+        return false;
 
     // The path later reaches the preset delete command: only a file inside the presets folder is kept.
     const auto presetText = state->getStringAttribute ("Preset");
@@ -132,21 +158,18 @@ void OpalProcessor::setStateInformation (const void* data, int sizeInBytes)
 
     parameterLockText = state->getStringAttribute ("ParameterLock");
     lockedParameterNames = splitLockText (parameterLockText);
-    envelopePage = state->getIntAttribute ("Envelope", 0);
-    page = state->getIntAttribute ("Page", 0);
+    envelopePage = strata::readIntAttribute (*state, "Envelope", 0);
+    page = strata::readIntAttribute (*state, "Page", 0);
 
-    applyStateXml (state.get(), false);
+    return applyStateXml (state.get(), false);
 }
 
-void OpalProcessor::applyStateXml (const juce::XmlElement* state, bool respectLocks)
+bool OpalProcessor::applyStateXml (const juce::XmlElement* state, bool respectLocks)
 {
     const ScopedSuspension suspension (*this);
 
-    if (state == nullptr)
-        return;
-    const auto tag = state->getTagName();
-    if (!tag.equalsIgnoreCase (settings.productName + "_SETTINGS") && !tag.equalsIgnoreCase (foreignTag))
-        return;
+    if (state == nullptr || !isStateTag (state->getTagName()))
+        return false;
 
     releaseResources();
 
@@ -170,7 +193,7 @@ void OpalProcessor::applyStateXml (const juce::XmlElement* state, bool respectLo
         }
         else
         {
-            const double read = state->getDoubleAttribute (id, (double)parameter->getDefaultValue());
+            const double read = strata::readDoubleAttribute (*state, id, (double)parameter->getDefaultValue());
             value = (float)read;
             if (std::isnan (read) || std::abs (read) > (double)std::numeric_limits<float>::max())
                 value = parameter->getDefaultValue();
@@ -185,9 +208,10 @@ void OpalProcessor::applyStateXml (const juce::XmlElement* state, bool respectLo
     }
 
     for (int position = 0; position < 4; ++position)
-        moduleOrder[position] = state->getIntAttribute ("Module" + juce::String (position), position);
+        moduleOrder[position] = strata::readIntAttribute (*state, "Module" + juce::String (position), position);
 
     echo.clear();
+    return true;
 }
 
 void OpalProcessor::copyPresetToClipboard()
@@ -225,7 +249,7 @@ void OpalProcessor::loadPresetFile (const juce::String& fullPath)
     if (!startsWithMarker (file))
         return;
 
-    const auto state = parseStateText (file.loadFileAsString());
+    const auto state = readStateFile (file);
     applyStateXml (state.get(), true);
 }
 
@@ -237,11 +261,8 @@ void OpalProcessor::loadInitPreset()
     bool usable = false;
     if (startsWithMarker (file))
     {
-        if (const auto state = parseStateText (file.loadFileAsString()))
-        {
-            const auto tag = state->getTagName();
-            usable = tag.equalsIgnoreCase (settings.productName + "_SETTINGS") || tag.equalsIgnoreCase (foreignTag);
-        }
+        if (const auto state = readStateFile (file))
+            usable = isStateTag (state->getTagName());
     }
 
     if (!usable)

@@ -1,6 +1,9 @@
 #include "core/StrataParameters.h"
 
+#include "strata/services/CheckedXml.h"
+
 #include <cmath>
+#include <limits>
 
 namespace strata
 {
@@ -109,8 +112,13 @@ bool matchesAnyLowerCase (const juce::String& lowerText, const juce::StringArray
 
 float readNumber (const juce::String& text) noexcept
 {
-    const float number = text.getFloatValue();
-    return std::isnan (number) ? 0.0f : number;
+    // Host text: read without JUCE's exponent overflow, and narrowed to float without leaving its range.
+    const double number = strata::readDouble (text);
+    if (std::isnan (number))
+        return 0.0f;
+    if (std::abs (number) > (double)std::numeric_limits<float>::max())
+        return number > 0.0 ? std::numeric_limits<float>::infinity() : -std::numeric_limits<float>::infinity();
+    return (float)number;
 }
 
 std::pair<StrataParameterFloat::ValueToText, StrataParameterFloat::TextToValue> makeRangeKindTexts (int kind)
@@ -393,7 +401,7 @@ StrataParameterBool::StrataParameterBool (const juce::ParameterID& parameterId, 
             return true;
         if (matchesAnyLowerCase (lower, offWords))
             return false;
-        return text.getIntValue() != 0;
+        return strata::readInt (text) != 0;
     };
 }
 

@@ -29,6 +29,10 @@ public:
     void changeProgramName (int, const juce::String&) override {}
     bool hasEditor() const override { return true; }
 
+    // Restores a host state blob; false when the blob was refused and nothing changed. Format wrappers
+    // that can report a refused state to the host call this instead of setStateInformation.
+    virtual bool restoreState (const void* data, int sizeInBytes) = 0;
+
     // Switching the bypass on also asks for all notes off, so no note hangs when it ends.
     virtual void setBypassed (bool shouldBeBypassed) noexcept
     {

@@ -1,5 +1,6 @@
 #include "strata/services/SettingsStore.h"
 
+#include "strata/services/CheckedXml.h"
 #include "strata/services/Paths.h"
 
 namespace strata
@@ -17,7 +18,7 @@ std::unique_ptr<juce::XmlElement> loadDocument (const juce::File& file, const ju
 
     std::unique_ptr<juce::XmlElement> root;
     if (file.existsAsFile())
-        root = juce::XmlDocument::parse (file);
+        root = readCheckedXmlFile (file);
 
     if (root == nullptr)
         root = std::make_unique<juce::XmlElement> (rootName);
@@ -119,12 +120,12 @@ bool SettingsStore::getProductBool (const juce::String& key, bool defaultValue)
 
 int SettingsStore::getProductInt (const juce::String& key, int defaultValue)
 {
-    return product().getIntAttribute (key, defaultValue);
+    return readIntAttribute (product(), key, defaultValue);
 }
 
 double SettingsStore::getProductDouble (const juce::String& key, double defaultValue)
 {
-    return product().getDoubleAttribute (key, defaultValue);
+    return readDoubleAttribute (product(), key, defaultValue);
 }
 
 juce::String SettingsStore::getGlobalString (const juce::String& key, const juce::String& defaultValue)
@@ -139,12 +140,12 @@ bool SettingsStore::getGlobalBool (const juce::String& key, bool defaultValue)
 
 int SettingsStore::getGlobalInt (const juce::String& key, int defaultValue)
 {
-    return global().getIntAttribute (key, defaultValue);
+    return readIntAttribute (global(), key, defaultValue);
 }
 
 double SettingsStore::getGlobalDouble (const juce::String& key, double defaultValue)
 {
-    return global().getDoubleAttribute (key, defaultValue);
+    return readDoubleAttribute (global(), key, defaultValue);
 }
 
 void SettingsStore::setProductString (const juce::String& key, const juce::String& value, bool saveNow)

@@ -3,6 +3,9 @@
 #include "support/TestSupport.h"
 
 #include <cstdlib>
+#include <limits>
+#include <string>
+#include <vector>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -41,17 +44,20 @@ juce::MemoryBlock stateOf (OpalProcessor& processor)
     return block;
 }
 
-juce::MemoryBlock blobOf (const juce::String& xmlText)
+// The same container the host keeps: magic number, length, the text's bytes and a terminator.
+juce::MemoryBlock blobOfBytes (const std::string& bytes)
 {
     juce::MemoryBlock block;
-    // The same container the host keeps: magic number, length, UTF-8 text and its terminator.
-    const auto utf8 = xmlText.toRawUTF8();
-    const auto length = (juce::uint32)std::strlen (utf8) + 1;
     juce::MemoryOutputStream out (block, false);
     out.writeInt ((int)0x21324356);
-    out.writeInt ((int)length);
-    out.write (utf8, length);
+    out.writeInt ((int)bytes.size() + 1);
+    out.write (bytes.c_str(), bytes.size() + 1);
     return block;
+}
+
+juce::MemoryBlock blobOf (const juce::String& xmlText)
+{
+    return blobOfBytes (xmlText.toStdString());
 }
 
 void randomise (OpalProcessor& processor, juce::Random& random)
@@ -276,14 +282,88 @@ TEST_F (OpalState, ForeignAndOlderElementsAndOddValues)
         EXPECT_FALSE (processor.isSuspended());
     }
 
-    // A foreign tag changes no parameter, but the host-only attributes are still taken.
+}
+
+// What a host hands back is refused whole when it is not a state of this product that can be read
+// safely: nothing at all changes, and the restore says so.
+TEST_F (OpalState, RefusedHostStatesRestoreNothing)
+{
+    OpalProcessor source;
+    source.volume->setValueNotifyingHost (0.9f);
+    const auto valid = stateOf (source);
+
+    juce::MemoryBlock noise (1000);
+    juce::Random (11).fillBitsRandomly (noise.getData(), noise.getSize());
+
+    // A state text whose last byte opens a UTF-8 sequence: JUCE's string stepping went past its end.
+    const auto cutInsideUtf8 = blobOfBytes ("<NACRE_SETTINGS Volume=\"0.3\" Preset=\"Init\"/\xe7");
+
+    const std::vector<std::pair<const char*, juce::MemoryBlock>> refused = {
+        {"empty", {}},
+        {"half a state", juce::MemoryBlock (valid.getData(), valid.getSize() / 2)},
+        {"random bytes", noise},
+        {"foreign tag", blobOf ("<NACRE_SETTINGSX Volume=\"0.3\" Page=\"3\" Preset=\"Init\"/>")},
+        {"not XML", blobOf ("Volume=0.3")},
+        {"ends inside a UTF-8 sequence", cutInsideUtf8},
+        // Made JUCE's XML parser loop for ever.
+        {"stray UTF-8 bytes in a value", blobOfBytes ("<NACRE_SETTINGS Volume=\"0.3\" LFORate=\"1\xbb\xa6\" Page=\"3\"/>")},
+        {"nested deeper than a state", blobOf (juce::String::repeatedString ("<NACRE_SETTINGS>", 100))},
+        {"document type", blobOf ("<!DOCTYPE x [<!ENTITY v \"0.3\">]><NACRE_SETTINGS Volume=\"&v;\"/>")},
+    };
+
+    OpalProcessor processor;
     processor.volume->setValueNotifyingHost (0.42f);
-    auto blob = blobOf ("<NACRE_SETTINGSX Volume=\"0.9\" Page=\"3\" Preset=\"Init\"/>");
-    processor.setStateInformation (blob.getData(), (int)blob.getSize());
-    EXPECT_FLOAT_EQ (processor.volume->getValue(), 0.42f);
-    EXPECT_EQ (processor.page, 3);
-    EXPECT_EQ (processor.currentPresetPath, "Init");
-    EXPECT_FALSE (processor.isSuspended());
+    processor.moduleOrder[0] = 3;
+    processor.parameterLockText = "Volume";
+    processor.lockedParameterNames = {"Volume"};
+    processor.page = 1;
+    processor.currentPresetPath = "Init";
+    const auto before = stateOf (processor);
+
+    for (const auto& [name, blob] : refused)
+    {
+        EXPECT_FALSE (processor.restoreState (blob.getData(), (int)blob.getSize())) << name;
+        EXPECT_EQ (stateOf (processor), before) << name;
+        EXPECT_EQ (processor.lockedParameterNames, juce::StringArray ({"Volume"})) << name;
+        EXPECT_FALSE (processor.isSuspended()) << name;
+    }
+    EXPECT_FALSE (processor.restoreState (nullptr, 100));
+    EXPECT_FALSE (processor.restoreState (valid.getData(), -1));
+
+    EXPECT_TRUE (processor.restoreState (valid.getData(), (int)valid.getSize()));
+    EXPECT_FLOAT_EQ (processor.volume->getValue(), 0.9f);
+}
+
+// A number with an exponent of many digits overflowed a signed integer in JUCE's reader; it is a
+// number beyond any float and so gives the default, like "1e300".
+TEST_F (OpalState, NumbersWithHugeExponentsGiveTheDefault)
+{
+    OpalProcessor processor;
+    processor.lfoRate->setValueNotifyingHost (0.9f);
+    processor.volume->setValueNotifyingHost (0.9f);
+    auto blob = blobOf ("<NACRE_SETTINGS LFORate=\"5e9999999999\" Volume=\"5e-9999999999\" "
+                        "Page=\"99999999999\" Module2=\"-2147483648\"/>");
+    EXPECT_TRUE (processor.restoreState (blob.getData(), (int)blob.getSize()));
+    EXPECT_EQ (processor.lfoRate->getValue(), processor.lfoRate->getDefaultValue());
+    EXPECT_EQ (processor.volume->getValue(), 0.0f);
+    EXPECT_EQ (processor.page, std::numeric_limits<int>::max());
+    EXPECT_EQ (processor.moduleOrder[2], std::numeric_limits<int>::min());
+}
+
+// A preset's first 4096 bytes may end inside a UTF-8 sequence; the marker search must not step past it.
+TEST_F (OpalState, PresetMarkerSearchStopsAtTheEndOfItsBytes)
+{
+    const auto file = presetsFolder().getChildFile ("Long.vlp");
+    juce::MemoryBlock content;
+    content.append ("<NACRE_SETTINGS Volume=\"0.25\" X=\"", 33);
+    while (content.getSize() < 4095)
+        content.append ("a", 1);
+    content.append ("\xc3\xa9\"/>", 5);
+    ASSERT_TRUE (file.replaceWithData (content.getData(), content.getSize()));
+
+    OpalProcessor processor;
+    processor.loadPresetFile (file.getFullPathName());
+    EXPECT_FLOAT_EQ (processor.volume->getValue(), 0.25f);
 }
 
 TEST_F (OpalState, StoredPresetPathMustLieInsideThePresetsFolder)
