@@ -49,10 +49,9 @@ void run (const char* label, float sampleRate, int notes, bool arpeggiate)
                  seconds);
 }
 // The voice load the engine is sized for: 32 sounding voices with saw, pulse, sub-oscillator and
-// noise through an open resonant filter, at a 48 kHz host rate and host blocks of 256 samples.
-void runFullVoiceLoad()
+// noise through an open resonant filter, in host blocks of 256 samples.
+void runFullVoiceLoad (float sampleRate)
 {
-    constexpr float sampleRate = 48000.0f;
     constexpr int blockSize = 256;
     constexpr double seconds = 20.0;
     constexpr int notes = 32;
@@ -75,15 +74,16 @@ void runFullVoiceLoad()
         engine->handleMidi (noteOn, true);
     }
     const double elapsed = renderSeconds (*engine, sampleRate, blockSize, seconds);
-    std::printf ("engine 32 voices saw+pulse+sub+noise, open resonant filter, 48 kHz, block 256: %.1fx real time, "
+    std::printf ("engine 32 voices saw+pulse+sub+noise, open resonant filter, %.1f kHz, block 256: %.1fx real time, "
                  "%.1f ns per voice per host sample\n",
-                 seconds / elapsed, elapsed * 1.0e9 / (seconds * sampleRate * notes));
+                 sampleRate / 1000.0, seconds / elapsed, elapsed * 1.0e9 / (seconds * sampleRate * notes));
 }
 } // namespace
 
 int main()
 {
-    runFullVoiceLoad();
+    for (const float rate : {44100.0f, 48000.0f, 96000.0f})
+        runFullVoiceLoad (rate);
     run ("silent", 48000.0f, 0, false);
     run ("32 notes", 48000.0f, 32, false);
     run ("32 notes", 96000.0f, 32, false);

@@ -29,17 +29,17 @@ double renderSeconds (OpalProcessor& processor, double sampleRate, int blockSize
 int main()
 {
     juce::ScopedJuceInitialiser_GUI juce;
-    constexpr double sampleRate = 48000.0;
     constexpr int blockSize = 256;
     constexpr double seconds = 20.0;
 
     {
         OpalProcessor processor;
-        const double elapsed = renderSeconds (processor, sampleRate, blockSize, seconds, 32);
+        const double elapsed = renderSeconds (processor, 48000.0, blockSize, seconds, 32);
         std::printf ("processor defaults, 32 notes, 48 kHz, block 256: %.1fx real time (%.3f s for %.0f s)\n",
                      seconds / elapsed, elapsed, seconds);
     }
 
+    for (const double sampleRate : {44100.0, 48000.0, 96000.0})
     {
         // The heaviest patch: 32 voices, both chorus modes and all four effect modules.
         OpalProcessor processor;
@@ -50,9 +50,9 @@ int main()
             on->setValueNotifyingHost (1.0f);
         processor.softClip = true;
         const double elapsed = renderSeconds (processor, sampleRate, blockSize, seconds, 32);
-        std::printf ("whole processor, 32 voices, chorus, all four effects, 48 kHz, block 256: %.1fx real time "
+        std::printf ("whole processor, 32 voices, chorus, all four effects, %.1f kHz, block 256: %.1fx real time "
                      "(%.3f s for %.0f s)\n",
-                     seconds / elapsed, elapsed, seconds);
+                     sampleRate / 1000.0, seconds / elapsed, elapsed, seconds);
     }
     return 0;
 }
