@@ -59,6 +59,26 @@ struct Voice
         sustained = noteStart = false;
     }
 
+    // Key up: the gate closes and both envelopes enter their release unless already further down.
+    void release() noexcept
+    {
+        gate = 0.0f;
+        if (env1Stage > Envelope::release)
+            env1Stage = Envelope::release;
+        if (env2Stage > Envelope::release)
+            env2Stage = Envelope::release;
+    }
+
+    // Silent at once. The gate closes too, so that a gate-driven amplifier cannot bring the voice back.
+    void silence() noexcept
+    {
+        env1Stage = env2Stage = Envelope::idle;
+        amplifierLevel = 0.0f;
+        releaseCountdown = 0;
+        gate = 0.0f;
+        gateEnvelope = 0.0f;
+    }
+
     void prepare (float internalRate, const float* engineParameters) noexcept
     {
         oscillator.prepare (internalRate);

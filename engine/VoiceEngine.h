@@ -12,6 +12,10 @@
 // The polyphonic synthesizer: 32 voices rendered in 16-sample control blocks at an oversampled internal rate,
 // summed, high-passed, scaled by the volume and decimated to the host rate. A plain object: all its memory is
 // inside it and nothing it does on the audio thread allocates, locks or waits.
+//
+// Its member functions live in three files by job: VoiceEngine.cpp (construction, parameters and the render
+// frame), VoiceEngineNotes.cpp (MIDI, held notes and voice allocation) and VoiceEngineArpeggiator.cpp (what
+// passes between the engine and its arpeggiator).
 class VoiceEngine
 {
 public:
@@ -27,8 +31,6 @@ public:
     // Host thread, processing stopped.
     void prepare (float sampleRate);
 
-    void allNotesOff (bool hard) noexcept;
-
     // Stores a clamped value and applies its side effects at once; indices outside 0..65 are ignored.
     // Audio thread, or any thread while processing is stopped.
     void setParameter (int index, float value) noexcept;
@@ -40,27 +42,6 @@ public:
     // Applies the values handed over by setParameterDeferred; run by the audio thread before each control block.
     void applyDeferredParameters() noexcept;
 
-    void handleMidi (const uint8_t* message, bool fromInput) noexcept;
-    void handleController (const uint8_t* message) noexcept;
-    void noteOn (const uint8_t* message) noexcept;
-    void noteOff (const uint8_t* message) noexcept;
-    void handOverArpeggiatorNotes() noexcept;
-    int chooseVoice (int note, uint64_t excluded) noexcept;
-    int chokeNote (int note) noexcept;
-
-    void renderStereo (float* left, float* right, int numSamples) noexcept;
-    void renderMono (float* out, int numSamples) noexcept;
-    void renderControlBlock (float* out) noexcept;
-    void renderControlBlockCopy (float* out, float* copy) noexcept;
-    void renderBlock (float* out) noexcept;
-
-    // One voice's control block into the voice scratch block.
-    void renderVoice (Voice& voice) noexcept;
-    void glideTracker() noexcept;
-    void setAge (float age) noexcept;
-
-    bool isSounding (Voice& voice) noexcept;
-
     float getParameter (int index) const noexcept
     {
         return (index >= 0 && index < numParameters) ? parameters[index] : 0.0f;
@@ -68,6 +49,26 @@ public:
     float getInternalSampleRate() const noexcept { return internalRate; }
     int getOversamplingFactor() const noexcept { return oversampling; }
     int getVoiceCount() const noexcept { return voiceCount; }
+
+    //==============================================================================
+    // MIDI, held notes and voice allocation.
+    void handleMidi (const uint8_t* message, bool fromInput) noexcept;
+    void handleController (const uint8_t* message) noexcept;
+    void noteOn (const uint8_t* message) noexcept;
+    void noteOff (const uint8_t* message) noexcept;
+    void allNotesOff (bool hard) noexcept;
+    int chooseVoice (int note, uint64_t excluded) noexcept;
+
+    // Whether a voice is rendered. A voice whose sound has died is still rendered for 100 control blocks;
+    // the test keeps that countdown.
+    bool isSounding (Voice& voice) noexcept;
+
+    // Hands the keys the arpeggiator holds to the voices when it is switched off.
+    void handOverArpeggiatorNotes() noexcept;
+
+    //==============================================================================
+    void renderStereo (float* left, float* right, int numSamples) noexcept;
+    void renderMono (float* out, int numSamples) noexcept;
 
     // Renders a voice's control block in place of the built-in sound path; lets offline tools and tests drive
     // the frame with a known signal. Null in normal use.
@@ -86,9 +87,6 @@ public:
     bool velocityToVcfEnvelope = false;
     float pulseWidthUpperLimit = 0.5f;
     float pulseWidthLowerLimit = 0.04f;
-    // Earlier names of the pulse-width limits, kept for callers that write them from the age setting.
-    float& driftSpread = pulseWidthUpperLimit;
-    float& driftRate = pulseWidthLowerLimit;
 
     Voice voices[maxVoices];
     float parameters[numParameters]{};
@@ -110,37 +108,47 @@ public:
     int lastMonoGroupSize = 0;
     int driftRowIndex = 0;
 
-    float internalRate = 176400.0f;
-    float controlRate = 176400.0f / blockSize;
-    int oversampling = 4;
-    alignas (16) float voiceScratch[blockSize]{};
-
 private:
+    // Frame (VoiceEngine.cpp).
+    template <typename Writer> void render (int numSamples, Writer&& write) noexcept;
+    void renderControlBlock (float* out) noexcept;
+    void renderBlock (float* out) noexcept;
     VoiceModulation currentModulation() const noexcept;
     void updateEnvelope (int index) noexcept;
     void updateLfoRate() noexcept;
     void updateHighPass() noexcept;
+    void setVoiceCount (int count) noexcept;
+
+    // Notes and allocation (VoiceEngineNotes.cpp).
+    // Notes, controllers and pitch bend, by status with the channel bits cleared.
+    void dispatchVoiceMessage (uint8_t status, const uint8_t* message) noexcept;
+    bool captureTranspose (int status, const uint8_t* message) noexcept;
     void setSustain (bool down) noexcept;
     float noteStartPitch (int note) noexcept;
-    void assignDrift (Voice& voice, int row) noexcept;
+    bool isCertainlyActive (const Voice& voice) const noexcept;
     void setVelocity (Voice& voice, int velocityByte) noexcept;
     void startVoice (Voice& voice, int note, int velocityByte, float startPitch, float unisonOffset,
                      int driftRow) noexcept;
-    void retriggerVoice (Voice& voice, int note, int velocityByte, float startPitch, float unisonOffset) noexcept;
+    void retriggerVoice (Voice& voice, int note, int velocityByte, float startPitch) noexcept;
     void holdBySustain (Voice& voice) noexcept;
     void releaseOrHold (Voice& voice) noexcept;
-    void chokeVoice (Voice& voice) noexcept;
+    void releaseVoicesNotPlaying (int note) noexcept;
+    void chokeVoicesFrom (int first) noexcept;
     void polyNoteOn (int note, int velocityByte, float startPitch) noexcept;
     void monoNoteOn (int note, int velocityByte, float startPitch) noexcept;
     void monoNoteOff (int note, int velocityByte) noexcept;
-    void dispatchQueuedEvent (const Arpeggiator::Event& event) noexcept;
-    // Notes, controllers and pitch bend, by status with the channel bits cleared.
-    void dispatchVoiceMessage (uint8_t status, const uint8_t* message) noexcept;
-    template <typename Writer> void render (int numSamples, Writer&& write) noexcept;
+    int monoGroupSize() const noexcept;
+
+    // Arpeggiator glue (VoiceEngineArpeggiator.cpp).
+    void setArpeggiatorParameter (int index, float value) noexcept;
+    void playArpeggiatorEvents() noexcept;
 
     Decimator decimator;
+    float internalRate = 176400.0f;
+    int oversampling = 4;
     float oversampledBlock[blockSize * maxOversampling]{};
     float outputBlock[blockSize]{};
+    alignas (16) float voiceScratch[blockSize]{};
     int readPosition = blockSize;
 
     float highPassCoefficient = 0.0015237331f;
