@@ -229,8 +229,9 @@ private:
     void applyHostPosition();
     void renderVoices (float* left, float* right, juce::MidiBuffer& midi, int numSamples);
     void runOutputChain (float* left, float* right, int numSamples);
-    void pushEngineValue (int index, float value) noexcept;
-    void deferEngineValue (int index, float value) noexcept;
+    // Sets an engine value unless the engine already holds it; true when it was set.
+    bool pushEngineValue (EngineParameter::Index index, float value, bool evenIfUnchanged = false) noexcept;
+    void deferEngineValue (EngineParameter::Index index, float value) noexcept;
     void applyPendingAgeLimits() noexcept;
 
     // Raised by the listener when "Age" changes; the audio thread then writes the engine's pulse-width limits.

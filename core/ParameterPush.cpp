@@ -3,23 +3,54 @@
 #include "core/OpalProcessor.h"
 
 #include <cmath>
+#include <optional>
+
+using namespace EngineParameter;
 
 namespace
 {
 float on (const strata::StrataParameterBool* p) noexcept
 {
-    return p->value.load() >= 0.5f ? 1.0f : 0.0f;
+    return p->isOn() ? 1.0f : 0.0f;
 }
 
 float off (const strata::StrataParameterBool* p) noexcept
 {
     return 1.0f - on (p);
 }
+
+float tenTimes (const strata::StrataParameterFloat* p) noexcept
+{
+    return 10.0f * p->getValue();
+}
+
+// The engine value of each item of a choice, in the host's item order.
+constexpr float dcoModulationValues[]{3.0f, 0.0f, 1.0f, 2.0f};   // ENV2, ENV1, MANUAL, LFO
+constexpr float arpeggiatorModeValues[]{3.0f, 0.0f, 1.0f, 2.0f}; // RANDOM, DOWN, UP & DOWN, UP
+constexpr float lfoTriggerModeValues[]{2.0f, 0.0f, 1.0f};        // MOD WHEEL, MANUAL, AUTO
+// The host lists the sine first and the engine the triangle; the other shapes share their places.
+constexpr float lfoWaveValues[]{EngineLfo::sine,  EngineLfo::triangle, EngineLfo::square,
+                                EngineLfo::sawUp, EngineLfo::sawDown,  EngineLfo::sampleAndHold};
+
+template <size_t size>
+std::optional<float> engineValueOf (const strata::StrataParameterChoice* choice, const float (&values)[size]) noexcept
+{
+    const int index = choice->getIndex();
+    if (index < 0 || index >= (int)size)
+        return std::nullopt;
+    return values[index];
+}
 } // namespace
 
-void OpalProcessor::pushEngineValue (int index, float value) noexcept
+bool OpalProcessor::pushEngineValue (EngineParameter::Index index, float value, bool evenIfUnchanged) noexcept
 {
-    engine.setParameter (index, clampEngineParameter (index, value));
+    // Some engine values restart something whenever they are set (the LFO trigger restarts the LFO's
+    // delay and fade), so a value the engine already holds is not sent again.
+    const float clamped = clampEngineParameter (index, value);
+    if (!evenIfUnchanged && clamped == engine.getParameter (index))
+        return false;
+    engine.setParameter (index, clamped);
+    return true;
 }
 
 void OpalProcessor::updateEngineParameters()
@@ -27,80 +58,61 @@ void OpalProcessor::updateEngineParameters()
     if (bypass == nullptr)
         return;
 
-    engine.dcoLfoDepthScale = dcoLfoExtended->value.load() >= 0.5f ? 1.2f : 0.2f;
-    pushEngineValue (9, 10.0f * dcoLfo->getValue());
-    pushEngineValue (10, 10.0f * dcoPwm->getValue());
+    engine.dcoLfoDepthScale = dcoLfoExtended->isOn() ? 1.2f : 0.2f;
+    pushEngineValue (DCOLFO, tenTimes (dcoLfo));
+    pushEngineValue (DCOPWM, tenTimes (dcoPwm));
+    if (const auto value = engineValueOf (dcoModulation, dcoModulationValues))
+        pushEngineValue (DCOMOD, *value);
+    pushEngineValue (DCOPULSE, on (dcoPulse));
+    pushEngineValue (DCOSAW, on (dcoSaw));
+    pushEngineValue (DCOSUB, on (dcoSuboscillator));
+    pushEngineValue (DCOSUBVOL, tenTimes (dcoSuboscillatorVolume));
+    pushEngineValue (SUBDIV, (float)dcoSuboscillatorOctave->getIndex());
+    pushEngineValue (DCONOISE, tenTimes (dcoNoise));
+    pushEngineValue (HPF, 3.0f * highpass->getValue());
+    pushEngineValue (VCFFREQ, tenTimes (vcfFrequency));
+    pushEngineValue (VCFRES, tenTimes (vcfResonance));
+    pushEngineValue (VCFMODE, off (vcfEnvelopeMode));
+    pushEngineValue (VCFENV, tenTimes (vcfEnvelope));
+    pushEngineValue (VCFENVSEL, on (vcfEnvelopeSource));
+    pushEngineValue (VCFLFO, tenTimes (vcfLfo));
+    pushEngineValue (VCFKYBD, tenTimes (vcfKeyboardTracking));
+    pushEngineValue (VEL2VOL, tenTimes (velocity));
+    pushEngineValue (VEL2CUT, tenTimes (vcfVelocity));
+    pushEngineValue (LFODELAY, tenTimes (lfoDelay));
+    if (const auto value = engineValueOf (lfoWave, lfoWaveValues))
+        pushEngineValue (LFOSHAPE, *value);
 
-    switch (dcoModulation->getIndex())
-    {
-    case 0:
-        pushEngineValue (11, 3.0f);
-        break;
-    case 1:
-        pushEngineValue (11, 0.0f);
-        break;
-    case 2:
-        pushEngineValue (11, 1.0f);
-        break;
-    case 3:
-        pushEngineValue (11, 2.0f);
-        break;
-    default:
-        break;
-    }
-
-    pushEngineValue (12, on (dcoPulse));
-    pushEngineValue (13, on (dcoSaw));
-    pushEngineValue (14, on (dcoSuboscillator));
-    pushEngineValue (15, 10.0f * dcoSuboscillatorVolume->getValue());
-    pushEngineValue (41, (float)dcoSuboscillatorOctave->getIndex());
-    pushEngineValue (16, 10.0f * dcoNoise->getValue());
-    pushEngineValue (17, 3.0f * highpass->getValue());
-    pushEngineValue (18, 10.0f * vcfFrequency->getValue());
-    pushEngineValue (19, 10.0f * vcfResonance->getValue());
-    pushEngineValue (20, off (vcfEnvelopeMode));
-    pushEngineValue (21, 10.0f * vcfEnvelope->getValue());
-    pushEngineValue (47, on (vcfEnvelopeSource));
-    pushEngineValue (22, 10.0f * vcfLfo->getValue());
-    pushEngineValue (23, 10.0f * vcfKeyboardTracking->getValue());
-    pushEngineValue (45, 10.0f * velocity->getValue());
-    pushEngineValue (46, 10.0f * vcfVelocity->getValue());
-    pushEngineValue (7, 10.0f * lfoDelay->getValue());
-    pushEngineValue (39, (float)lfoWave->getIndex());
-
-    if (on (lfoSync) > 0.0f)
-    {
-        pushEngineValue (37, 1.0f);
-        pushEngineValue (38, 23.0f * lfoRate->getValue());
-    }
+    // What the rate means follows the sync switch, so a change of the switch sends the rate again.
+    const bool lfoSynced = lfoSync->isOn();
+    const bool lfoSyncSwitched = pushEngineValue (LFOSYNC, lfoSynced ? 1.0f : 0.0f);
+    if (lfoSynced)
+        pushEngineValue (LFOSTEP, 23.0f * lfoRate->getValue(), lfoSyncSwitched);
     else
-    {
-        pushEngineValue (37, 0.0f);
-        pushEngineValue (6, 10.0f * lfoRate->getValue());
-    }
+        pushEngineValue (LFORATE, tenTimes (lfoRate), lfoSyncSwitched);
 
-    pushEngineValue (24, off (vcaMode));
-    pushEngineValue (25, 10.0f * vcaLevel->getValue());
-    pushEngineValue (26, 10.0f * env1Attack->getValue());
-    pushEngineValue (27, 10.0f * env1Decay->getValue());
-    pushEngineValue (28, 10.0f * env1Sustain->getValue());
-    pushEngineValue (29, 10.0f * env1Release->getValue());
-    pushEngineValue (49, 10.0f * env2Attack->getValue());
-    pushEngineValue (50, 10.0f * env2Decay->getValue());
-    pushEngineValue (51, 10.0f * env2Sustain->getValue());
-    pushEngineValue (52, 10.0f * env2Release->getValue());
-    pushEngineValue (53, on (glideLegato));
-    pushEngineValue (54, 10.0f * glide->getValue());
-    pushEngineValue (40, on (lfoTrigger));
-    pushEngineValue (33, 10.0f * bendDco->getValue());
-    pushEngineValue (34, 10.0f * bendVcf->getValue());
-    pushEngineValue (63, 10.0f * modDco->getValue());
-    pushEngineValue (64, 10.0f * modVcf->getValue());
-    pushEngineValue (35, 10.0f * volume->getValue());
-    pushEngineValue (65, 10.0f * tune->getValue());
+    pushEngineValue (VCAMODE, off (vcaMode));
+    pushEngineValue (VCALEVEL, tenTimes (vcaLevel));
+    pushEngineValue (ENVA, tenTimes (env1Attack));
+    pushEngineValue (ENVD, tenTimes (env1Decay));
+    pushEngineValue (ENVS, tenTimes (env1Sustain));
+    pushEngineValue (ENVR, tenTimes (env1Release));
+    pushEngineValue (ENV2A, tenTimes (env2Attack));
+    pushEngineValue (ENV2D, tenTimes (env2Decay));
+    pushEngineValue (ENV2S, tenTimes (env2Sustain));
+    pushEngineValue (ENV2R, tenTimes (env2Release));
+    pushEngineValue (GLIDEMODE, on (glideLegato));
+    pushEngineValue (GLIDERATE, tenTimes (glide));
+    pushEngineValue (LFOTRIG, on (lfoTrigger));
+    pushEngineValue (BENDDCO, tenTimes (bendDco));
+    pushEngineValue (BENDVCF, tenTimes (bendVcf));
+    pushEngineValue (MODDCO, tenTimes (modDco));
+    pushEngineValue (MODVCF, tenTimes (modVcf));
+    pushEngineValue (VOLUME, tenTimes (volume));
+    pushEngineValue (TUNE, tenTimes (tune));
 
-    const bool chorusOne = on (chorusI) > 0.0f;
-    const bool chorusTwo = on (chorusII) > 0.0f;
+    const bool chorusOne = chorusI->isOn();
+    const bool chorusTwo = chorusII->isOn();
     if (chorusOne || chorusTwo)
     {
         chorus.setMode (chorusOne && chorusTwo ? 2 : (chorusOne ? 0 : 1));
@@ -114,24 +126,24 @@ void OpalProcessor::updateEngineParameters()
     const float noise = chorusNoise->getValue();
     chorus.setNoiseLevel (0.25f * noise * noise * noise);
     chorus.setRate (chorusRate->getValue());
-    chorus.setModel (on (chorusModel) > 0.0f);
+    chorus.setModel (chorusModel->isOn());
 
     const float amount = driveAmount->getValue();
     drive.driveRamp.setTarget (amount * amount);
     drive.tone.setCutoff (std::exp (2.3025846f * driveTone->getValue() + 6.2146082f));
 
-    echo.setRate (echoRate->getValue(), on (echoSync) > 0.0f);
+    echo.setRate (echoRate->getValue(), echoSync->isOn());
     echo.setFeedback (echoFeedback->getValue());
-    echo.setEnabled (on (echoEnable) > 0.0f);
+    echo.setEnabled (echoEnable->isOn());
     spring.setPreDelay (springPreDelay->getValue());
     spring.setTone (springTone->getValue());
     phaser.setFeedback (phaserFeedback->getValue());
     phaser.setRate (phaserRate->value.load());
 
-    setBypassed (on (bypass) == 0.0f);
+    setBypassed (!bypass->isOn());
 }
 
-void OpalProcessor::deferEngineValue (int index, float value) noexcept
+void OpalProcessor::deferEngineValue (EngineParameter::Index index, float value) noexcept
 {
     engine.setParameterDeferred (index, clampEngineParameter (index, value));
 }
@@ -145,82 +157,55 @@ void OpalProcessor::parameterChanged (const juce::String& name, float)
     // This may be a host or editor thread while the audio thread renders, so the engine values go
     // through the engine's deferred hand-over, applied at its next control block.
     if (name == "Arpeggiator Enable")
-        deferEngineValue (2, on (arpeggiatorEnable));
+        deferEngineValue (ARPON, on (arpeggiatorEnable));
     else if (name == "Arpeggiator Mode")
     {
-        switch (arpeggiatorMode->getIndex())
-        {
-        case 0:
-            deferEngineValue (3, 3.0f);
-            break;
-        case 1:
-            deferEngineValue (3, 0.0f);
-            break;
-        case 2:
-            deferEngineValue (3, 1.0f);
-            break;
-        case 3:
-            deferEngineValue (3, 2.0f);
-            break;
-        default:
-            break;
-        }
+        if (const auto value = engineValueOf (arpeggiatorMode, arpeggiatorModeValues))
+            deferEngineValue (ARPMODE, *value);
     }
     else if (name == "Arpeggiator Range")
-        deferEngineValue (4, (float)arpeggiatorRange->getIndex());
+        deferEngineValue (ARPRANGE, (float)arpeggiatorRange->getIndex());
     else if (name == "Arpeggiator Bar Reset")
-        deferEngineValue (55, 3.0f - (float)arpeggiatorBarReset->getIndex());
+        deferEngineValue (ARPRESET, 3.0f - (float)arpeggiatorBarReset->getIndex());
     else if (name == "Arpeggiator Velocity")
-        deferEngineValue (56, off (arpeggiatorVelocity));
+        deferEngineValue (ARPVELMODE, off (arpeggiatorVelocity));
     else if (name == "Arpeggiator Note Order")
-        deferEngineValue (57, 2.0f - (float)arpeggiatorNoteOrder->getIndex());
+        deferEngineValue (ARPORDER, 2.0f - (float)arpeggiatorNoteOrder->getIndex());
     else if (name == "Arpeggiator Sync" || name == "Arpeggiator Rate")
     {
-        if (on (arpeggiatorSync) > 0.0f)
+        if (arpeggiatorSync->isOn())
         {
-            deferEngineValue (58, 2.0f);
-            deferEngineValue (59, 23.0f * arpeggiatorRate->getValue());
+            deferEngineValue (ARPSYNC, 2.0f);
+            deferEngineValue (ARPSTEP, 23.0f * arpeggiatorRate->getValue());
         }
         else
         {
-            deferEngineValue (58, 0.0f);
-            deferEngineValue (5, 10.0f * arpeggiatorRate->getValue());
+            deferEngineValue (ARPSYNC, 0.0f);
+            deferEngineValue (ARPRATE, 10.0f * arpeggiatorRate->getValue());
         }
     }
     else if (name == "Hold")
-        deferEngineValue (1, on (hold));
+        deferEngineValue (HOLD, on (hold));
     else if (name == "LFO Trigger Mode")
     {
-        switch (lfoTriggerMode->getIndex())
-        {
-        case 0:
-            deferEngineValue (8, 2.0f);
-            break;
-        case 1:
-            deferEngineValue (8, 0.0f);
-            break;
-        case 2:
-            deferEngineValue (8, 1.0f);
-            break;
-        default:
-            break;
-        }
+        if (const auto value = engineValueOf (lfoTriggerMode, lfoTriggerModeValues))
+            deferEngineValue (LFOMODE, *value);
     }
     else if (name == "Voices")
-        deferEngineValue (62, (float)voices->getIndex() + 6.0f);
+        deferEngineValue (POLY, (float)voices->getIndex() + 6.0f);
     else if (name == "Octave")
-        deferEngineValue (36, (float)octave->getIndex());
+        deferEngineValue (OCTAVE, (float)octave->getIndex());
     else if (name == "Monophonic")
-        deferEngineValue (42, on (monophonic));
+        deferEngineValue (MODE, on (monophonic));
     else if (name == "Legato")
-        deferEngineValue (61, off (legato));
+        deferEngineValue (TRIGOFF, off (legato));
     else if (name == "Unison Amount")
-        deferEngineValue (43, (float)unisonAmount->getIndex());
+        deferEngineValue (UNISON, (float)unisonAmount->getIndex());
     else if (name == "Unison Fat")
-        deferEngineValue (44, 10.0f * unisonFat->getValue());
+        deferEngineValue (FATNESS, 10.0f * unisonFat->getValue());
     else if (name == "Age")
     {
-        deferEngineValue (48, 10.0f * age->getValue());
+        deferEngineValue (AGE, 10.0f * age->getValue());
         // The engine's pulse-width limits are plain fields that it reads while rendering.
         ageLimitsPending.store (true);
     }

@@ -195,9 +195,9 @@ void VoiceEngine::applyDeferredParameters() noexcept
             const int index = word * 64 + __builtin_ctzll (bits);
             bits &= bits - 1;
             const float value = pendingValues[index].load (std::memory_order_relaxed);
-            // A value that raced with its own hand-over may arrive twice; switching the arpeggiator on again
-            // would needlessly silence the voices it plays.
-            if (index == ARPON && clampEngineParameter (index, value) == parameters[ARPON])
+            // Hosts and state loads set values again unchanged; several indices restart something when set
+            // (switching the arpeggiator on silences the voices, the LFO modes restart or stop the LFO).
+            if (clampEngineParameter (index, value) == parameters[index])
                 continue;
             setParameter (index, value);
         }

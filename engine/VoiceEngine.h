@@ -36,7 +36,8 @@ public:
     void setParameter (int index, float value) noexcept;
 
     // Callable from any thread while the audio thread renders: the latest value per index is handed over
-    // lock-free and applied through setParameter at the start of the next control block.
+    // lock-free and applied through setParameter at the start of the next control block, unless the engine
+    // already holds it.
     void setParameterDeferred (int index, float value) noexcept;
 
     // Applies the values handed over by setParameterDeferred; run by the audio thread before each control block.

@@ -109,8 +109,10 @@ TEST (ParameterPush, EveryParameterReachesItsDestination)
         {"Echo Mix", 0.2f, chainRamp (&OpalProcessor::echoMix), 0.2},
         {"Echo Sync", 0.0f, [] (OpalProcessor& p) { return (double)p.echo.getDelayTime(); }, 1.0 - 0.999 * 0.5},
         {"Echo Enable", 1.0f, [] (OpalProcessor& p) { return (double)p.echo.inputGateRamp.target; }, 1.0},
-        {"Spring PreDelay", 0.4f, [] (OpalProcessor& p) { return (double)p.spring.preDelayRamp.target / (0.5 * p.spring.sampleRate); }, 0.4},
-        {"Spring Tone", 0.25f, [] (OpalProcessor& p) { return (double)p.spring.toneLowPass.cutoffRamp.target; }, 10500.0},
+        {"Spring PreDelay", 0.4f,
+         [] (OpalProcessor& p) { return (double)p.spring.preDelayRamp.target / (0.5 * p.spring.sampleRate); }, 0.4},
+        {"Spring Tone", 0.25f, [] (OpalProcessor& p) { return (double)p.spring.toneLowPass.cutoffRamp.target; },
+         10500.0},
         {"Spring Mix", 0.7f, chainRamp (&OpalProcessor::springMix), 0.7},
         {"Spring Enable", 1.0f, chainRamp (&OpalProcessor::springEnable), 1.0},
         {"Phaser Rate", 1.0f, [] (OpalProcessor& p) { return (double)p.phaser.lfo.getRate(); }, 20.0},
@@ -259,4 +261,55 @@ TEST (ParameterPush, ChangesFromAnotherThreadWhileRenderingKeepTheOutputFinite)
     }
     done = true;
     host.join();
+}
+
+TEST (ParameterPush, EveryLfoWaveLabelPlaysItsShape)
+{
+    const std::pair<const char*, EngineLfo::Shape> cases[] = {
+        {"SINE", EngineLfo::sine},    {"TRIANGLE", EngineLfo::triangle}, {"SQUARE", EngineLfo::square},
+        {"SAW UP", EngineLfo::sawUp}, {"SAW DOWN", EngineLfo::sawDown},  {"S&H", EngineLfo::sampleAndHold},
+    };
+
+    OpalProcessor processor;
+    processor.prepareToPlay (48000.0, 64);
+    for (const auto& [label, shape] : cases)
+    {
+        processor.lfoWave->setValueNotifyingHost (processor.lfoWave->getValueForText (label));
+        ASSERT_EQ (processor.lfoWave->getCurrentValueAsText(), label);
+        runBlock (processor);
+        EXPECT_EQ ((int)processor.engine.parameterInts[EngineParameter::LFOSHAPE], (int)shape) << label;
+    }
+}
+
+TEST (ParameterPush, ValuesSetAgainUnchangedDoNotRestartTheLfo)
+{
+    OpalProcessor processor;
+    processor.prepareToPlay (48000.0, 256);
+    processor.lfoTriggerMode->setValueNotifyingHost (processor.lfoTriggerMode->getValueForText ("MANUAL"));
+    processor.lfoDelay->setValueNotifyingHost (0.5f); // 0.625 s to fade in
+    processor.lfoTrigger->setValueNotifyingHost (1.0f);
+
+    // While the trigger is held, automation of another parameter runs a full push every block.
+    juce::AudioBuffer<float> buffer (2, 256);
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, 60, 1.0f), 0);
+    for (int block = 0; block < 300; ++block)
+    {
+        processor.vcfFrequency->setValueNotifyingHost (0.3f + 0.001f * (float)(block % 50));
+        processor.processBlock (buffer, midi);
+    }
+    EXPECT_TRUE (processor.engine.lfo.isRunning());
+    EXPECT_EQ (processor.engine.lfo.fadeLevel(), 1.0f);
+
+    // A state load or a host sets the listener's parameters again with the values they have.
+    processor.lfoTriggerMode->setValueNotifyingHost (processor.lfoTriggerMode->getValue());
+    processor.lfoTrigger->setValueNotifyingHost (1.0f);
+    runBlock (processor);
+    EXPECT_TRUE (processor.engine.lfo.isRunning());
+    EXPECT_EQ (processor.engine.lfo.fadeLevel(), 1.0f);
+
+    // A change still reaches the engine.
+    processor.lfoTrigger->setValueNotifyingHost (0.0f);
+    runBlock (processor);
+    EXPECT_FALSE (processor.engine.lfo.isRunning());
 }
