@@ -233,9 +233,7 @@ void OpalProcessor::filterMidiChannel (juce::MidiBuffer& midi)
 
 void OpalProcessor::learnControllers (juce::MidiBuffer& midi)
 {
-    auto& map = midiLearn;
     const auto& parameters = getParameters();
-    const int numParameters = parameters.size();
 
     for (const auto metadata : midi)
     {
@@ -245,41 +243,13 @@ void OpalProcessor::learnControllers (juce::MidiBuffer& midi)
         const int cc = metadata.data[1];
         const int v = metadata.data[2];
 
-        const int p = map.parameterInLearn;
-        if (p >= 0)
-        {
-            if (p < (int)map.controllerOfParameter.size())
-            {
-                const int old = map.controllerOfParameter[(size_t)p];
-                if (old >= 0 && old <= 127)
-                    map.setParameterOfController (old, -1);
+        // The file is written on the message thread; the audio thread only asks for it.
+        if (midiLearn.learn (cc))
+            midiLearnFileWriter.requestWrite();
 
-                if (cc > 127)
-                {
-                    map.controllerOfParameter[(size_t)p] = -1;
-                }
-                else
-                {
-                    const int q = map.parameterOfController[cc];
-                    if (q >= 0 && q < (int)map.controllerOfParameter.size())
-                        map.controllerOfParameter[(size_t)q] = -1;
-                    map.controllerOfParameter[(size_t)p] = cc;
-                    map.setParameterOfController (cc, p);
-                }
-                map.changed = true;
-                // The file is written on the message thread; the audio thread only asks for it.
-                midiLearnFileWriter.requestWrite();
-            }
-            map.parameterInLearn = -1;
-            std::atomic_thread_fence (std::memory_order_seq_cst);
-        }
-
-        if (cc >= 0 && cc <= 127)
-        {
-            const int t = map.parameterOfController[cc];
-            if (t >= 0 && t < numParameters && parameters[t] != nullptr)
-                parameters[t]->setValueNotifyingHost (juce::jlimit (0.0f, 1.0f, (float)v / 127.0f));
-        }
+        const int t = midiLearn.parameterOf (cc);
+        if (t >= 0 && t < parameters.size() && parameters[t] != nullptr)
+            parameters[t]->setValueNotifyingHost (juce::jlimit (0.0f, 1.0f, (float)v / 127.0f));
     }
 }
 

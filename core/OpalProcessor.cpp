@@ -47,19 +47,6 @@ juce::AudioProcessorEditor* OpalProcessor::createEditor()
     return new OpalEditor (*this);
 }
 
-bool OpalProcessor::loadColourSchemes (bool)
-{
-    colourSchemes.clear();
-    for (int scheme = 0; scheme < numColourSchemes; ++scheme)
-    {
-        juce::Array<juce::Colour> colours;
-        for (int k = 0; k < coloursPerScheme; ++k)
-            colours.add (juce::Colour (0xff3a3a3a));
-        colourSchemes.add (colours);
-    }
-    return false;
-}
-
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
     return new OpalProcessor();

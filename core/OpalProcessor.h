@@ -3,6 +3,7 @@
 #include "core/OutputChainParts.h"
 #include "core/StrataParameters.h"
 #include "core/StrataProcessor.h"
+#include "editor/commands/ColourSchemeFile.h"
 #include "editor/commands/MidiLearnMap.h"
 #include "engine/BbdChorus.h"
 #include "engine/EffectModules.h"
@@ -73,7 +74,10 @@ public:
 
     static constexpr const char* initialPresetName = "Init";
 
+    // The colour-scheme set and its file (the current index is read from the file only when asked).
     bool loadColourSchemes (bool readCurrent);
+    bool saveColourSchemes();
+    void resetColourSchemes (bool save);
     void loadGlobalSettings();
     void loadInitPreset();
 
@@ -166,10 +170,10 @@ public:
     strata::StrataParameterBool* bypass = nullptr;
 
     static constexpr int maximumBackgroundNoise = 16;
-    static constexpr int numColourSchemes = 5;
-    static constexpr int coloursPerScheme = 11;
+    static constexpr int numColourSchemes = ColourSchemeFile::numSchemes;
+    static constexpr int coloursPerScheme = ColourSchemeFile::coloursPerScheme;
 
-    juce::Array<juce::Array<juce::Colour>> colourSchemes;
+    ColourSchemeFile::SchemeSet colourSchemes;
     int currentColourScheme = 0;
     int page = 0;
     int gainBoost = 0;

@@ -340,22 +340,22 @@ TEST (OpalAudioPath, MidiLearnMapsAControllerAndTheFileIsWrittenOffTheAudioThrea
     auto& map = processor.midiLearn;
 
     // Controller 74 first belongs to the resonance, which also owned 20 before.
-    map.parameterInLearn = resonance;
+    map.pendingLearnParameter = resonance;
     juce::MidiBuffer midi;
     midi.addEvent (juce::MidiMessage::controllerEvent (1, 74, 0), 0);
     runBlock (processor, 128, midi);
-    EXPECT_EQ (map.controllerOfParameter[(size_t)resonance], 74);
+    EXPECT_EQ (map.controllerByParameter[(size_t)resonance].load(), 74);
     EXPECT_EQ (processor.vcfResonance->value.load(), 0.0f);
 
-    map.parameterInLearn = frequency;
+    map.pendingLearnParameter = frequency;
     midi.clear();
     midi.addEvent (juce::MidiMessage::controllerEvent (1, 74, 127), 10);
     runBlock (processor, 128, midi);
-    EXPECT_EQ (map.parameterInLearn, -1);
+    EXPECT_EQ (map.pendingLearnParameter.load(), -1);
     EXPECT_TRUE (map.changed);
-    EXPECT_EQ (map.parameterOfController[74], frequency);
-    EXPECT_EQ (map.controllerOfParameter[(size_t)frequency], 74);
-    EXPECT_EQ (map.controllerOfParameter[(size_t)resonance], -1);
+    EXPECT_EQ (map.parameterByController[74].load(), frequency);
+    EXPECT_EQ (map.controllerByParameter[(size_t)frequency].load(), 74);
+    EXPECT_EQ (map.controllerByParameter[(size_t)resonance].load(), -1);
     EXPECT_EQ (processor.vcfFrequency->value.load(), 1.0f);
 
     midi.clear();
@@ -377,12 +377,12 @@ TEST (OpalAudioPath, MidiLearnMapsAControllerAndTheFileIsWrittenOffTheAudioThrea
     file.deleteFile();
 
     // A learn target outside the parameter list is dropped without touching the tables.
-    map.parameterInLearn = 5000;
+    map.pendingLearnParameter = 5000;
     midi.clear();
     midi.addEvent (juce::MidiMessage::controllerEvent (1, 20, 10), 0);
     runBlock (processor, 128, midi);
-    EXPECT_EQ (map.parameterInLearn, -1);
-    EXPECT_EQ (map.parameterOfController[20], -1);
+    EXPECT_EQ (map.pendingLearnParameter.load(), -1);
+    EXPECT_EQ (map.parameterByController[20].load(), -1);
 }
 
 TEST (OpalAudioPath, EmptyBlockStillConsumesTheDirtyFlag)

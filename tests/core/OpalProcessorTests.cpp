@@ -64,9 +64,9 @@ TEST (OpalProcessor, ConstructionState)
     ASSERT_NE (processor.lookAndFeel, nullptr);
     EXPECT_EQ (processor.lookAndFeel->findColour (juce::ComboBox::textColourId), juce::Colour (0xffffac5c));
     for (int controller = 0; controller < 128; ++controller)
-        EXPECT_EQ (processor.midiLearn.parameterOfController[controller], -1);
-    EXPECT_EQ (processor.midiLearn.parameterInLearn, -1);
-    EXPECT_EQ ((int)processor.midiLearn.controllerOfParameter.size(), processor.getParameters().size());
+        EXPECT_EQ (processor.midiLearn.parameterByController[controller].load(), -1);
+    EXPECT_EQ (processor.midiLearn.pendingLearnParameter.load(), -1);
+    EXPECT_EQ ((int)processor.midiLearn.controllerByParameter.size(), processor.getParameters().size());
 }
 
 TEST (OpalProcessor, BusLayouts)
