@@ -42,5 +42,5 @@ void OpalProcessor::loadGlobalSettings()
     contrast = (float)limitedOrDefault (settings.getProductDouble ("Contrast", 0.0), -0.5, 0.5, 0.0);
 
     if (sharedData != nullptr && (brightness != 0.0f || contrast != 0.0f))
-        sharedData->setBrightnessContrast (brightness, contrast, nullptr);
+        sharedData->update (brightness, contrast);
 }

@@ -11,7 +11,7 @@ constexpr const char* notificationsIdentifier = "NACRE-LNX";
 
 OpalProcessor::OpalProcessor()
     : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      midiLearn (this), notifications (notificationsIdentifier), sharedData (SharedData::getInstance())
+      midiLearn (this), notifications (notificationsIdentifier), sharedData (SharedData::acquire())
 {
     loadColourSchemes (true);
     currentPresetPath = OpalProcessor::initialPresetName;

@@ -78,8 +78,8 @@ TEST_F (GlobalSettings, StoredValuesAreReadAppliedAndSurviveASecondProcessor)
         EXPECT_TRUE (processor.engine.velocityToVcfEnvelope);
         EXPECT_EQ (processor.brightness, 0.5f);
         EXPECT_EQ (processor.contrast, -0.2f);
-        EXPECT_EQ (processor.sharedData->brightness, 0.5f);
-        EXPECT_EQ (processor.sharedData->contrast, -0.2f);
+        EXPECT_EQ (processor.sharedData->getBrightness(), 0.5f);
+        EXPECT_EQ (processor.sharedData->getContrast(), -0.2f);
         EXPECT_TRUE (processor.leftHandedMouse);
         EXPECT_FALSE (processor.accelerateGui);
     }
