@@ -23,6 +23,20 @@ const clap_plugin_descriptor_t descriptor{clapVersion,
                                           "",
                                           features};
 
+bool restoreProductState (juce::AudioProcessor& processor, const void* data, int size)
+{
+    auto* product = dynamic_cast<StrataProcessor*> (&processor);
+    return product != nullptr && product->restoreState (data, size);
+}
+
+void soundingProductKeys (juce::AudioProcessor& processor, uint64_t (&keys)[2])
+{
+    if (auto* product = dynamic_cast<OpalProcessor*> (&processor))
+        product->engine.getSoundingNotes (keys);
+}
+
+const ProcessorHooks productHooks{createPluginFilter, restoreProductState, soundingProductKeys};
+
 uint32_t factoryPluginCount (const clap_plugin_factory_t* factory)
 {
     return factory != nullptr ? 1u : 0u;
@@ -43,7 +57,7 @@ const clap_plugin_t* factoryCreatePlugin (const clap_plugin_factory_t* factory, 
 
     try
     {
-        return (new ClapPluginInstance (host, createPluginFilter))->clapPlugin();
+        return (new ClapPluginInstance (host, productHooks))->clapPlugin();
     }
     catch (...)
     {

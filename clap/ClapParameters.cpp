@@ -4,11 +4,82 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace nacre::clap
 {
 namespace
 {
+// The text after a number at the start of the given text (sign, digits with an optional fraction,
+// an optional exponent), trimmed; nothing when the text does not start with a number.
+std::optional<juce::String> textAfterNumber (const juce::String& text)
+{
+    auto p = text.trimStart().getCharPointer();
+    const auto digits = [&p]
+    {
+        int count = 0;
+        for (; juce::CharacterFunctions::isDigit (*p); ++p)
+            ++count;
+        return count;
+    };
+
+    if (*p == '+' || *p == '-')
+        ++p;
+    int mantissaDigits = digits();
+    if (*p == '.')
+    {
+        ++p;
+        mantissaDigits += digits();
+    }
+    if (mantissaDigits == 0)
+        return std::nullopt;
+
+    if (*p == 'e' || *p == 'E')
+    {
+        auto exponent = p + 1;
+        if (*exponent == '+' || *exponent == '-')
+            ++exponent;
+        if (juce::CharacterFunctions::isDigit (*exponent))
+        {
+            p = exponent;
+            digits();
+        }
+    }
+    return juce::String (p).trim();
+}
+
+// The proportion a typed text stands for when it is one of the parameter's labels ("off", "Center",
+// a choice's item) or a number in the units the parameter shows; nothing for any other text, which
+// the parameter's own reader would take for 0 or its first choice.
+std::optional<float> readTypedText (const juce::AudioProcessorParameter& parameter, const juce::String& typed,
+                                    bool labelsOnly)
+{
+    constexpr int longestText = 1024;
+    const float parsed = parameter.getValueForText (typed);
+    if (parameter.getText (parsed, longestText).trim().equalsIgnoreCase (typed))
+        return parsed;
+
+    // The texts the parameter shows across its range give its labels and the units of its numbers.
+    const int points = parameter.isDiscrete() ? juce::jlimit (2, longestText, parameter.getNumSteps()) : 101;
+    juce::StringArray units;
+    for (int i = 0; i < points; ++i)
+    {
+        const float proportion = (float)i / (float)(points - 1);
+        const auto shown = parameter.getText (proportion, longestText).trim();
+        if (shown.equalsIgnoreCase (typed))
+            return proportion;
+        if (const auto unit = textAfterNumber (shown))
+            units.addIfNotAlreadyThere (*unit, true);
+    }
+
+    if (labelsOnly)
+        return std::nullopt;
+    const auto unit = textAfterNumber (typed);
+    if (!unit.has_value() || (unit->isNotEmpty() && !units.contains (*unit, true)))
+        return std::nullopt;
+    return parsed;
+}
+
 // FNV-1a over the parameter's ID: a CLAP id that stays the same across versions as long as the
 // parameter's ID does.
 clap_id hashParameterId (const juce::String& text)
@@ -182,7 +253,7 @@ void ClapPluginInstance::flushParameters (const clap_input_events_t* in, const c
         const auto count = in->size (in);
         for (uint32_t i = 0; i < count; ++i)
             if (const auto* event = in->get (in, i))
-                handleInputEvent (*event, 0, false);
+                handleInputEvent (*event, 0, nullptr);
     }
     reportPluginChanges (out);
     processOrFlushThread = previous;
@@ -315,10 +386,13 @@ bool ClapPluginInstance::textToValue (clap_id id, const char* text, double* valu
     if (entry == nullptr || text == nullptr || value == nullptr)
         return false;
 
-    const auto normalised = entry->parameter->getValueForText (juce::String::fromUTF8 (text));
-    if (!std::isfinite (normalised))
+    const auto typed = juce::String::fromUTF8 (text).trim();
+    if (typed.isEmpty())
         return false;
-    *value = toPlain (*entry, normalised);
+    const auto normalised = readTypedText (*entry->parameter, typed, (entry->flags & CLAP_PARAM_IS_ENUM) != 0);
+    if (!normalised.has_value() || !std::isfinite (*normalised))
+        return false;
+    *value = toPlain (*entry, *normalised);
     return true;
 }
 

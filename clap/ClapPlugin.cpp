@@ -71,8 +71,8 @@ void pluginOnMainThread (const clap_plugin_t* plugin)
 }
 } // namespace
 
-ClapPluginInstance::ClapPluginInstance (const clap_host_t* hostToUse, ProcessorFactory makeProcessor)
-    : host (hostToUse), processorFactory (makeProcessor)
+ClapPluginInstance::ClapPluginInstance (const clap_host_t* hostToUse, ProcessorHooks hooksToUse)
+    : host (hostToUse), hooks (hooksToUse)
 {
     plugin.desc = &pluginDescriptor();
     plugin.plugin_data = this;
@@ -142,8 +142,8 @@ bool ClapPluginInstance::init()
         if (hostThreadCheck != nullptr)
             juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
 
-        if (processorFactory != nullptr)
-            processor.reset (processorFactory());
+        if (hooks.make != nullptr)
+            processor.reset (hooks.make());
     }
     catch (...)
     {
@@ -189,8 +189,9 @@ bool ClapPluginInstance::activate (double rate, uint32_t, uint32_t maxFrames)
 
     renderBuffer.setSize (2, (int)maxChunkFrames);
     renderBuffer.clear();
-    midi.ensureSize ((size_t)(midiCapacityBytes + processorMidiHeadroomBytes));
-    midi.clear();
+    midi.reserve (midiCapacityBytes, processorMidiHeadroomBytes);
+    heldOverMidi.reserve (midiCapacityBytes, 0);
+    noteEnds.clear();
     active = true;
     return true;
 }

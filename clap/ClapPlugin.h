@@ -1,6 +1,7 @@
 #pragma once
 
 #include "clap/ClapAbi.h"
+#include "clap/ClapNotes.h"
 
 #include <atomic>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -31,6 +32,19 @@ private:
     bool hasPosition = false;
 };
 
+// What the wrapper needs of the product beyond juce::AudioProcessor.
+struct ProcessorHooks
+{
+    // Makes the instance's processor: createPluginFilter in the module.
+    juce::AudioProcessor* (*make)() = nullptr;
+    // Restores a state blob; false when nothing was restored and every value stayed as it was.
+    // Without it the blob goes to setStateInformation and any non-empty blob counts as restored.
+    bool (*restoreState) (juce::AudioProcessor&, const void* data, int size) = nullptr;
+    // Audio thread, between blocks: one bit per MIDI key that a voice still sounds. Without it the
+    // host hears of no note ends.
+    void (*soundingKeys) (juce::AudioProcessor&, uint64_t (&keys)[2]) = nullptr;
+};
+
 // One CLAP plug-in instance around one processor made by createPluginFilter. Every CLAP call of the
 // instance lands on a member of this class through static trampolines, which live with the members
 // of their concern: ClapPlugin.cpp (life cycle), ClapPorts.cpp, ClapParameters.cpp, ClapProcess.cpp
@@ -38,10 +52,8 @@ private:
 class ClapPluginInstance final : private juce::AudioProcessorListener, private juce::LinuxEventLoopInternal::Listener
 {
 public:
-    using ProcessorFactory = juce::AudioProcessor* (*)();
-
-    // The module makes its processors with createPluginFilter; tests may hand in another factory.
-    ClapPluginInstance (const clap_host_t* host, ProcessorFactory makeProcessor);
+    // The module hands in the product's hooks; tests may hand in others.
+    ClapPluginInstance (const clap_host_t* host, ProcessorHooks hooks);
     ~ClapPluginInstance() override;
 
     const clap_plugin_t* clapPlugin() const noexcept { return &plugin; }
@@ -86,7 +98,7 @@ private:
     // The host's block is rendered in chunks of at most this many frames, so a host that announces a
     // huge maximum block does not make the module allocate a huge buffer.
     static constexpr uint32_t largestChunk = 8192;
-    // MIDI bytes one chunk may carry (each event costs its bytes plus 6 bytes of header).
+    // MIDI bytes one chunk may carry, and the notes held over from a process call without frames.
     static constexpr int midiCapacityBytes = 64 * 1024;
     // Room beyond that for the events the processor adds itself (all notes off on 16 channels, the
     // on-screen keyboard), so a full chunk does not make the buffer grow on the audio thread.
@@ -115,11 +127,12 @@ private:
     double toPlain (const HostParameter&, float normalised) const;
     float toNormalised (const HostParameter&, double plain) const;
 
-    void handleInputEvent (const clap_event_header_t& event, int sampleOffset, bool allowNotes);
+    // Notes and MIDI go to the given buffer; without one (a parameter flush) they are ignored.
+    void handleInputEvent (const clap_event_header_t& event, int sampleOffset, BoundedMidiBuffer* notes);
     void applyHostValue (clap_id id, double value);
-    void addNoteEvent (const clap_event_note_t& note, uint16_t type, int sampleOffset);
-    void addMidi (const juce::uint8* data, int size, int sampleOffset);
+    void addNoteEvent (const clap_event_note_t& note, int sampleOffset, BoundedMidiBuffer& notes);
     void renderChunk (uint32_t frames);
+    void endSilentNotes (uint32_t time);
     void copyToDoubleOutput (clap_audio_buffer_t& output, uint32_t start, uint32_t frames);
     void reportPluginChanges (const clap_output_events_t* out);
     void requestFlushFromHost();
@@ -138,7 +151,7 @@ private:
 
     clap_plugin_t plugin{};
     const clap_host_t* host = nullptr;
-    ProcessorFactory processorFactory = nullptr;
+    ProcessorHooks hooks;
     const clap_host_params_t* hostParams = nullptr;
     const clap_host_state_t* hostState = nullptr;
     const clap_host_thread_check_t* hostThreadCheck = nullptr;
@@ -160,8 +173,11 @@ private:
     double sampleRate = 44100.0;
     uint32_t maxChunkFrames = 0;
     juce::AudioBuffer<float> renderBuffer;
-    juce::MidiBuffer midi;
-    int midiBytesUsed = 0;
+    BoundedMidiBuffer midi;
+    uint32_t chunkStart = 0;
+    // Notes of a process call without frames, played at the start of the next block.
+    BoundedMidiBuffer heldOverMidi;
+    NoteEndTracker noteEnds;
 
     std::atomic<bool> pluginChangesPending{false};
     std::atomic<bool> ignorePluginChanges{false};

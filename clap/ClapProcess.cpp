@@ -112,7 +112,13 @@ clap_process_status ClapPluginInstance::process (const clap_process_t* context)
         const bool lastChunk = chunkEnd >= frames;
 
         midi.clear();
-        midiBytesUsed = 0;
+        chunkStart = done;
+        // Notes of a call without frames have no sample of their own: they go to the next block's start.
+        BoundedMidiBuffer* notes = &midi;
+        if (frames == 0)
+            notes = &heldOverMidi;
+        else if (done == 0)
+            midi.takeAtStart (heldOverMidi);
 
         while (eventIndex < eventCount)
         {
@@ -134,7 +140,7 @@ clap_process_status ClapPluginInstance::process (const clap_process_t* context)
                 break;
             }
 
-            handleInputEvent (*event, (int)(std::min (time, chunkEnd - 1) - done), chunkEnd > done);
+            handleInputEvent (*event, frames == 0 ? 0 : (int)(std::min (time, chunkEnd - 1) - done), notes);
             ++eventIndex;
         }
 
@@ -143,6 +149,7 @@ clap_process_status ClapPluginInstance::process (const clap_process_t* context)
         {
             playHead.moveTo (done);
             renderChunk (chunk);
+            endSilentNotes (chunkEnd - 1);
 
             if (output != nullptr && output->data32 == nullptr && output->data64 != nullptr)
                 copyToDoubleOutput (*output, done, chunk);
@@ -170,8 +177,20 @@ clap_process_status ClapPluginInstance::process (const clap_process_t* context)
     } while (done < frames);
 
     reportPluginChanges (context->out_events);
+    // An event's time must lie inside its block, so a call without frames leaves them to the next.
+    if (frames > 0)
+        noteEnds.pushEnded (context->out_events);
     processOrFlushThread = nullptr;
     return CLAP_PROCESS_CONTINUE;
+}
+
+void ClapPluginInstance::endSilentNotes (uint32_t time)
+{
+    if (hooks.soundingKeys == nullptr || noteEnds.trackedCount() == 0)
+        return;
+    uint64_t keys[2]{};
+    hooks.soundingKeys (*processor, keys);
+    noteEnds.endSilentNotes (keys, time);
 }
 
 // For a host that hands over only double buffers although the port does not offer them.
@@ -204,12 +223,12 @@ void ClapPluginInstance::renderChunk (uint32_t frames)
 
     auto* bypass = processor->getBypassParameter();
     if (bypass != nullptr && bypass->getValue() >= 0.5f)
-        processor->processBlockBypassed (renderBuffer, midi);
+        processor->processBlockBypassed (renderBuffer, midi.events());
     else
-        processor->processBlock (renderBuffer, midi);
+        processor->processBlock (renderBuffer, midi.events());
 }
 
-void ClapPluginInstance::handleInputEvent (const clap_event_header_t& event, int sampleOffset, bool allowNotes)
+void ClapPluginInstance::handleInputEvent (const clap_event_header_t& event, int sampleOffset, BoundedMidiBuffer* notes)
 {
     if (event.space_id != CLAP_CORE_EVENT_SPACE_ID)
         return;
@@ -219,8 +238,8 @@ void ClapPluginInstance::handleInputEvent (const clap_event_header_t& event, int
     case CLAP_EVENT_NOTE_ON:
     case CLAP_EVENT_NOTE_OFF:
     case CLAP_EVENT_NOTE_CHOKE:
-        if (allowNotes && event.size >= sizeof (clap_event_note_t))
-            addNoteEvent (reinterpret_cast<const clap_event_note_t&> (event), event.type, sampleOffset);
+        if (notes != nullptr && event.size >= sizeof (clap_event_note_t))
+            addNoteEvent (reinterpret_cast<const clap_event_note_t&> (event), sampleOffset, *notes);
         break;
 
     case CLAP_EVENT_PARAM_VALUE:
@@ -232,7 +251,7 @@ void ClapPluginInstance::handleInputEvent (const clap_event_header_t& event, int
         break;
 
     case CLAP_EVENT_MIDI:
-        if (allowNotes && event.size >= sizeof (clap_event_midi_t))
+        if (notes != nullptr && event.size >= sizeof (clap_event_midi_t))
         {
             const auto& message = reinterpret_cast<const clap_event_midi_t&> (event);
             if (message.port_index != 0)
@@ -245,7 +264,7 @@ void ClapPluginInstance::handleInputEvent (const clap_event_header_t& event, int
             for (int i = 1; i < length; ++i)
                 if (message.data[i] >= 0x80)
                     return;
-            addMidi (message.data, length, sampleOffset);
+            notes->add (message.data, length, sampleOffset);
         }
         break;
 
@@ -254,7 +273,7 @@ void ClapPluginInstance::handleInputEvent (const clap_event_header_t& event, int
     }
 }
 
-void ClapPluginInstance::addNoteEvent (const clap_event_note_t& note, uint16_t type, int sampleOffset)
+void ClapPluginInstance::addNoteEvent (const clap_event_note_t& note, int sampleOffset, BoundedMidiBuffer& notes)
 {
     if (note.port_index != 0 && note.port_index != -1)
         return;
@@ -268,6 +287,7 @@ void ClapPluginInstance::addNoteEvent (const clap_event_note_t& note, uint16_t t
         return (juce::uint8)juce::jlimit (lowest, 127, (int)std::lround (velocity * 127.0));
     };
 
+    const auto type = note.header.type;
     if (type == CLAP_EVENT_NOTE_ON)
     {
         if (note.key < 0)
@@ -276,10 +296,12 @@ void ClapPluginInstance::addNoteEvent (const clap_event_note_t& note, uint16_t t
         // A note-on of velocity 0 would read as a note-off in MIDI.
         const juce::uint8 bytes[]{(juce::uint8) (0x90 | channel), (juce::uint8)note.key,
                                   velocityByte (note.velocity, 1)};
-        addMidi (bytes, 3, sampleOffset);
+        notes.add (bytes, 3, sampleOffset);
+        noteEnds.noteStarted (note, chunkStart + (uint32_t)sampleOffset);
         return;
     }
 
+    noteEnds.noteReleased (note.note_id, note.port_index, note.channel, note.key);
     const int firstChannel = note.channel < 0 ? 0 : note.channel;
     const int lastChannel = note.channel < 0 ? 15 : note.channel;
     for (int channel = firstChannel; channel <= lastChannel; ++channel)
@@ -288,26 +310,16 @@ void ClapPluginInstance::addNoteEvent (const clap_event_note_t& note, uint16_t t
         {
             const juce::uint8 bytes[]{(juce::uint8) (0x80 | channel), (juce::uint8)note.key,
                                       velocityByte (note.velocity, 0)};
-            addMidi (bytes, 3, sampleOffset);
+            notes.add (bytes, 3, sampleOffset);
         }
         else
         {
             // A note-off or choke for every key of the channel: all notes off, or all sound off for a choke.
             const juce::uint8 bytes[]{(juce::uint8) (0xb0 | channel),
                                       (juce::uint8) (type == CLAP_EVENT_NOTE_CHOKE ? 120 : 123), 0};
-            addMidi (bytes, 3, sampleOffset);
+            notes.add (bytes, 3, sampleOffset);
         }
     }
-}
-
-void ClapPluginInstance::addMidi (const juce::uint8* data, int size, int sampleOffset)
-{
-    // Beyond the preallocated capacity an event is dropped rather than allocated on the audio thread.
-    const int cost = size + 6;
-    if (midiBytesUsed + cost > midiCapacityBytes)
-        return;
-    midiBytesUsed += cost;
-    midi.addEvent (data, size, sampleOffset);
 }
 
 } // namespace nacre::clap

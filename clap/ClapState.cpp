@@ -61,15 +61,22 @@ bool ClapPluginInstance::loadState (const clap_istream_t* stream)
         block.append (chunk, (size_t)read);
     }
 
+    if (block.isEmpty())
+        return false;
+
     // The processor's own parameter notifications during a load are not automation: the host
     // re-reads every value afterwards instead.
     ignorePluginChanges = true;
-    processor->setStateInformation (block.getData(), (int)block.getSize());
+    bool restored = true;
+    if (hooks.restoreState != nullptr)
+        restored = hooks.restoreState (*processor, block.getData(), (int)block.getSize());
+    else
+        processor->setStateInformation (block.getData(), (int)block.getSize());
     ignorePluginChanges = false;
 
-    if (hostParams != nullptr && hostParams->rescan != nullptr)
+    if (restored && hostParams != nullptr && hostParams->rescan != nullptr)
         hostParams->rescan (host, CLAP_PARAM_RESCAN_VALUES | CLAP_PARAM_RESCAN_TEXT);
-    return true;
+    return restored;
 }
 
 } // namespace nacre::clap

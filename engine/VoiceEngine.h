@@ -64,6 +64,18 @@ public:
     // the test keeps that countdown.
     bool isSounding (Voice& voice) noexcept;
 
+    // One bit per MIDI key that a rendered voice still sounds; read between blocks on the audio thread.
+    void getSoundingNotes (uint64_t (&notes)[2]) noexcept
+    {
+        notes[0] = notes[1] = 0;
+        for (int i = 0; i < voiceCount; ++i)
+            if (isSounding (voices[i]))
+            {
+                const int note = voices[i].note & 127;
+                notes[note >> 6] |= uint64_t (1) << (note & 63);
+            }
+    }
+
     // Hands the keys the arpeggiator holds to the voices when it is switched off.
     void handOverArpeggiatorNotes() noexcept;
 

@@ -190,7 +190,7 @@ class ClapPluginInstanceTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        instance = new ClapPluginInstance (&host.host, makeStandIn);
+        instance = new ClapPluginInstance (&host.host, {makeStandIn});
         plugin = instance->clapPlugin();
         ASSERT_TRUE (plugin->init (plugin));
         processor = lastMade;
@@ -521,4 +521,128 @@ TEST_F (ClapPluginInstanceTest, HostWithOnlyDoubleBuffersGetsTheOutputConverted)
     EXPECT_EQ (l[1], 0.0);
     EXPECT_EQ (r[5], 0.0);
     EXPECT_EQ (extra[0], 0.0);
+}
+
+TEST_F (ClapPluginInstanceTest, NotesOfACallWithoutFramesOpenTheNextBlockAheadOfItsOwn)
+{
+    start (64);
+    EventQueue withoutFrames;
+    withoutFrames.note (CLAP_EVENT_NOTE_ON, 0, 60, 1.0);
+    withoutFrames.parameter (0, infos[0].id, 700.0);
+    ASSERT_EQ (process (0, withoutFrames), CLAP_PROCESS_CONTINUE);
+    EXPECT_TRUE (processor->blockSizes.empty());
+    EXPECT_NEAR (processor->cutoff->get(), 700.0f, 0.1f);
+
+    EventQueue next;
+    next.note (CLAP_EVENT_NOTE_ON, 0, 62, 1.0);
+    ASSERT_EQ (process (64, next), CLAP_PROCESS_CONTINUE);
+    ASSERT_EQ (processor->events.size(), 2u);
+    EXPECT_EQ (processor->events[0].samplePosition, 0);
+    EXPECT_EQ (processor->events[0].message.getNoteNumber(), 60);
+    EXPECT_EQ (processor->events[1].message.getNoteNumber(), 62);
+
+    // Held over once only.
+    ASSERT_EQ (process (64, EventQueue()), CLAP_PROCESS_CONTINUE);
+    EXPECT_EQ (processor->events.size(), 2u);
+}
+
+TEST_F (ClapPluginInstanceTest, TextToValueTakesLabelsAndNumbersOnly)
+{
+    struct Case
+    {
+        size_t parameter;
+        const char* text;
+        bool accepted;
+        double value;
+    };
+    const Case cases[]{
+        {0, "440", true, 440.0},
+        {0, " 4.4e2 ", true, 440.0},
+        {0, "-5", true, 20.0},
+        {0, "440 Hz", false, 0.0},
+        {0, "#!not a value!#", false, 0.0},
+        {0, "", false, 0.0},
+        {1, "Noise", true, 2.0},
+        {1, "noise", true, 2.0},
+        {1, "2", false, 0.0},
+        {1, "Triangle", false, 0.0},
+        {2, "0", true, 0.0},
+        {2, "Off", true, 0.0},
+        {2, "maybe", false, 0.0},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.text);
+        double value = -1.0;
+        ASSERT_EQ (params->text_to_value (plugin, infos[c.parameter].id, c.text, &value), c.accepted);
+        if (c.accepted)
+            EXPECT_NEAR (value, c.value, 0.5);
+    }
+}
+
+TEST_F (ClapPluginInstanceTest, AnEmptyStateStreamRestoresNothing)
+{
+    processor->state = juce::MemoryBlock ("kept", 4);
+    const clap_istream_t empty{nullptr, [] (const clap_istream_t*, void*, uint64_t) -> int64_t { return 0; }};
+    auto* state = static_cast<const clap_plugin_state_t*> (plugin->get_extension (plugin, CLAP_EXT_STATE));
+    EXPECT_FALSE (state->load (plugin, &empty));
+    EXPECT_EQ (processor->state, juce::MemoryBlock ("kept", 4));
+}
+
+TEST (NoteEndTracker, EndsReleasedNotesOnceTheirKeysFallSilent)
+{
+    const auto note = [] (int32_t id, int16_t channel, int16_t key)
+    {
+        clap_event_note_t e{};
+        e.header = {sizeof (e), 0, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_NOTE_ON, 0};
+        e.note_id = id;
+        e.channel = channel;
+        e.key = key;
+        return e;
+    };
+    std::vector<clap_event_note_t> ended;
+    clap_output_events_t out{&ended, [] (const clap_output_events_t* l, const clap_event_header_t* e)
+                             {
+                                 static_cast<std::vector<clap_event_note_t>*> (l->ctx)->push_back (
+                                     *reinterpret_cast<const clap_event_note_t*> (e));
+                                 return true;
+                             }};
+    const uint64_t silent[2]{0, 0};
+    const uint64_t key64Sounds[2]{0, 1};
+
+    NoteEndTracker tracker;
+    tracker.noteStarted (note (1, 0, 64), 0);
+    tracker.noteStarted (note (2, 1, 64), 0);
+    tracker.noteStarted (note (-1, 0, 65), 0); // no id: not tracked
+    tracker.noteStarted (note (3, 0, 66), 0);
+    EXPECT_EQ (tracker.trackedCount(), 3);
+
+    tracker.endSilentNotes (silent, 10);
+    EXPECT_EQ (tracker.trackedCount(), 3) << "held notes have not ended";
+
+    tracker.noteReleased (-1, -1, 0, -1); // every key of channel 0
+    tracker.noteReleased (2, -1, -1, -1); // by id
+    tracker.endSilentNotes (key64Sounds, 20);
+    tracker.pushEnded (&out);
+    ASSERT_EQ (ended.size(), 1u);
+    EXPECT_EQ (ended[0].note_id, 3);
+    EXPECT_EQ (ended[0].header.type, CLAP_EVENT_NOTE_END);
+    EXPECT_EQ (ended[0].header.time, 20u);
+
+    tracker.endSilentNotes (silent, 30);
+    tracker.pushEnded (&out);
+    ASSERT_EQ (ended.size(), 3u);
+    EXPECT_EQ (ended[1].note_id, 1);
+    EXPECT_EQ (ended[2].note_id, 2);
+    EXPECT_EQ (ended[2].channel, 1);
+    EXPECT_EQ (tracker.trackedCount(), 0);
+
+    // A full table ends its oldest note to make room.
+    ended.clear();
+    for (int i = 0; i <= NoteEndTracker::capacity; ++i)
+        tracker.noteStarted (note (100 + i, 0, 60), (uint32_t)i);
+    tracker.pushEnded (&out);
+    ASSERT_EQ (ended.size(), 1u);
+    EXPECT_EQ (ended[0].note_id, 100);
+    EXPECT_EQ (tracker.trackedCount(), NoteEndTracker::capacity);
 }

@@ -852,3 +852,229 @@ TEST (ClapHost, TwoInstancesAndAReloadedModule)
     if (stillLoaded != nullptr)
         ::dlclose (stillLoaded);
 }
+
+namespace
+{
+// Every event the plug-in pushes, kept whole.
+struct KeptEvents
+{
+    KeptEvents()
+    {
+        list.ctx = this;
+        list.try_push = [] (const clap_output_events_t* l, const clap_event_header_t* event)
+        {
+            auto& kept = static_cast<KeptEvents*> (l->ctx)->events;
+            kept.emplace_back (reinterpret_cast<const char*> (event),
+                               reinterpret_cast<const char*> (event) + event->size);
+            return true;
+        };
+    }
+
+    std::vector<clap_event_note_t> noteEnds() const
+    {
+        std::vector<clap_event_note_t> ends;
+        for (const auto& bytes : events)
+        {
+            clap_event_note_t note{};
+            std::memcpy (&note, bytes.data(), std::min (bytes.size(), sizeof (note)));
+            if (note.header.type == CLAP_EVENT_NOTE_END)
+                ends.push_back (note);
+        }
+        return ends;
+    }
+
+    clap_output_events_t list{};
+    std::vector<std::vector<char>> events;
+};
+
+clap_event_note_t noteEvent (uint16_t type, uint32_t time, int16_t key, int16_t channel, int32_t noteId)
+{
+    clap_event_note_t e{};
+    e.header = {sizeof (e), time, CLAP_CORE_EVENT_SPACE_ID, type, 0};
+    e.note_id = noteId;
+    e.port_index = 0;
+    e.channel = channel;
+    e.key = key;
+    e.velocity = 0.8;
+    return e;
+}
+
+// One block into the instance's buffers, with the plug-in's own events kept.
+clap_process_status processKeeping (Instance& instance, uint32_t frames, const InputEvents& events, KeptEvents& kept)
+{
+    float* pointers[]{instance.channels[0].data(), instance.channels[1].data()};
+    clap_audio_buffer_t output{};
+    output.data32 = pointers;
+    output.channel_count = 2;
+    clap_process_t context{};
+    context.frames_count = frames;
+    context.audio_outputs = &output;
+    context.audio_outputs_count = 1;
+    context.in_events = &events.list;
+    context.out_events = &kept.list;
+    return instance.plugin->process (instance.plugin, &context);
+}
+} // namespace
+
+TEST (ClapHost, NotesOfAProcessCallWithoutFramesSoundFromTheNextBlock)
+{
+    ClapModule module;
+    ASSERT_NE (module.factory, nullptr);
+    TestHost host;
+    Instance instance (module, host);
+    ASSERT_TRUE (instance.initialised);
+    clap_param_info_t volume{};
+    for (const auto& info : instance.parameterInfos())
+        if (std::strcmp (info.name, "Volume") == 0)
+            volume = info;
+    ASSERT_STREQ (volume.name, "Volume");
+    ASSERT_TRUE (instance.activate (48000.0, 256));
+    ASSERT_TRUE (instance.plugin->start_processing (instance.plugin));
+    ASSERT_EQ (instance.process (256), CLAP_PROCESS_CONTINUE);
+    const float quiet = instance.peak (256);
+
+    InputEvents withoutFrames;
+    withoutFrames.note (CLAP_EVENT_NOTE_ON, 0, 60, 1.0);
+    withoutFrames.parameter (0, volume.id, valueAwayFromDefault (volume));
+    ASSERT_EQ (instance.process (0, &withoutFrames), CLAP_PROCESS_CONTINUE);
+    EXPECT_NEAR (instance.value (volume.id), valueAwayFromDefault (volume), 1.0e-3) << "the change applies at once";
+
+    // The note starts with the next block: its first samples already carry it.
+    ASSERT_EQ (instance.process (256), CLAP_PROCESS_CONTINUE);
+    EXPECT_GT (instance.peak (64), 10.0f * quiet);
+    float peak = instance.peak (256);
+    for (int block = 0; block < 40; ++block)
+    {
+        ASSERT_EQ (instance.process (256), CLAP_PROCESS_CONTINUE);
+        peak = std::max (peak, instance.peak (256));
+    }
+    EXPECT_GT (peak, 1.0e-3f);
+}
+
+TEST (ClapHost, StateLoadRefusesWhatItCannotRestoreAndKeepsEveryValue)
+{
+    ClapModule module;
+    ASSERT_NE (module.factory, nullptr);
+    TestHost host;
+    Instance instance (module, host);
+    ASSERT_TRUE (instance.initialised);
+
+    InputEvents changes;
+    for (const auto& info : instance.parameterInfos())
+        changes.parameter (0, info.id, valueAwayFromDefault (info));
+    instance.params->flush (instance.plugin, &changes.list, &instance.out.list);
+    const auto saved = instance.save();
+    ASSERT_GT (saved.size(), 16u);
+
+    std::vector<char> randomBytes (1000);
+    juce::Random random (36);
+    for (auto& byte : randomBytes)
+        byte = (char)random.nextInt (256);
+
+    const std::pair<const char*, std::vector<char>> refused[]{
+        {"empty stream", {}},
+        {"first half of a state", std::vector<char> (saved.begin(), saved.begin() + (long)saved.size() / 2)},
+        {"1000 random bytes", randomBytes},
+    };
+    for (const auto& [what, bytes] : refused)
+    {
+        SCOPED_TRACE (what);
+        const auto rescansBefore = host.rescans;
+        EXPECT_FALSE (instance.load (bytes));
+        EXPECT_EQ (instance.save(), saved) << "every value stays as it was";
+        EXPECT_EQ (host.rescans, rescansBefore);
+    }
+
+    EXPECT_TRUE (instance.load (saved));
+    EXPECT_EQ (instance.save(), saved);
+}
+
+TEST (ClapHost, TextToValueTakesLabelsAndNumbersInTheParametersUnitOnly)
+{
+    ClapModule module;
+    ASSERT_NE (module.factory, nullptr);
+    TestHost host;
+    Instance instance (module, host);
+    ASSERT_TRUE (instance.initialised);
+
+    int numbersWithUnits = 0;
+    for (const auto& info : instance.parameterInfos())
+    {
+        SCOPED_TRACE (info.name);
+        double value = 0.0;
+        for (const char* text : {"#!not a value!#", "", "   ", "value 3", "nan"})
+            EXPECT_FALSE (instance.params->text_to_value (instance.plugin, info.id, text, &value))
+                << '"' << text << '"';
+
+        // Each text the parameter shows reads back; a number in its unit, typed with a space, reads the same.
+        for (const double shownValue : {info.min_value, info.default_value, info.max_value})
+        {
+            char shown[256]{};
+            ASSERT_TRUE (instance.params->value_to_text (instance.plugin, info.id, shownValue, shown, sizeof (shown)));
+            double read = 0.0;
+            ASSERT_TRUE (instance.params->text_to_value (instance.plugin, info.id, shown, &read)) << shown;
+
+            const auto text = juce::String::fromUTF8 (shown);
+            const auto number = text.initialSectionContainingOnly ("+-.0123456789");
+            const auto unit = text.substring (number.length());
+            if ((info.flags & CLAP_PARAM_IS_ENUM) != 0 || number.isEmpty() || unit.isEmpty() ||
+                !unit.containsOnly ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ%"))
+                continue;
+            ++numbersWithUnits;
+            double spaced = 0.0;
+            EXPECT_TRUE (instance.params->text_to_value (instance.plugin, info.id,
+                                                         (number + " " + unit.toLowerCase()).toRawUTF8(), &spaced));
+            EXPECT_DOUBLE_EQ (spaced, read);
+            EXPECT_FALSE (
+                instance.params->text_to_value (instance.plugin, info.id, (number + " furlongs").toRawUTF8(), &spaced));
+        }
+    }
+    EXPECT_GT (numbersWithUnits, 0);
+}
+
+TEST (ClapHost, AVoiceOfANoteWithAnIdEndsWithANoteEndEvent)
+{
+    ClapModule module;
+    ASSERT_NE (module.factory, nullptr);
+    TestHost host;
+    Instance instance (module, host);
+    ASSERT_TRUE (instance.initialised);
+    ASSERT_TRUE (instance.activate (48000.0, 256));
+    ASSERT_TRUE (instance.plugin->start_processing (instance.plugin));
+
+    KeptEvents kept;
+    InputEvents on;
+    on.add (noteEvent (CLAP_EVENT_NOTE_ON, 5, 64, 3, 42));
+    on.add (noteEvent (CLAP_EVENT_NOTE_ON, 9, 67, 3, -1)); // no id: nothing to report
+    ASSERT_EQ (processKeeping (instance, 256, on, kept), CLAP_PROCESS_CONTINUE);
+    InputEvents none;
+    float held = 0.0f;
+    for (int block = 0; block < 40; ++block)
+    {
+        ASSERT_EQ (processKeeping (instance, 256, none, kept), CLAP_PROCESS_CONTINUE);
+        held = std::max (held, instance.peak (256));
+    }
+    EXPECT_GT (held, 1.0e-3f);
+    EXPECT_TRUE (kept.noteEnds().empty()) << "a held note has not ended";
+
+    InputEvents off;
+    off.add (noteEvent (CLAP_EVENT_NOTE_OFF, 0, 64, 3, 42));
+    off.add (noteEvent (CLAP_EVENT_NOTE_OFF, 0, 67, 3, -1));
+    ASSERT_EQ (processKeeping (instance, 256, off, kept), CLAP_PROCESS_CONTINUE);
+
+    // The release runs out within seconds; the end arrives once, with the note's own port, channel, key and id.
+    for (int block = 0; block < 48000 * 20 / 256 && kept.noteEnds().empty(); ++block)
+        ASSERT_EQ (processKeeping (instance, 256, none, kept), CLAP_PROCESS_CONTINUE);
+    for (int block = 0; block < 20; ++block)
+        ASSERT_EQ (processKeeping (instance, 256, none, kept), CLAP_PROCESS_CONTINUE);
+
+    const auto ends = kept.noteEnds();
+    ASSERT_EQ (ends.size(), 1u);
+    EXPECT_EQ (ends[0].header.size, sizeof (clap_event_note_t));
+    EXPECT_EQ (ends[0].header.space_id, CLAP_CORE_EVENT_SPACE_ID);
+    EXPECT_LT (ends[0].header.time, 256u);
+    EXPECT_EQ (ends[0].note_id, 42);
+    EXPECT_EQ (ends[0].port_index, 0);
+    EXPECT_EQ (ends[0].channel, 3);
+    EXPECT_EQ (ends[0].key, 64);
+}
