@@ -37,7 +37,7 @@ void OpalProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamples
     internalBuffer.setSize (2, maximumBlockSize, false, false, true);
 
     // Room for the events that the all-notes-off request, the keyboard and chunking add per block.
-    filteredMidi.ensureSize (midiReserveBytes);
+    blockMidi.ensureSize (midiReserveBytes);
     chunkMidi.ensureSize (midiReserveBytes);
 
     for (auto* parameter : getParameters())
@@ -163,15 +163,21 @@ void OpalProcessor::render (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& 
     renderBlock (buffer, midi, numSamples, true);
 }
 
-void OpalProcessor::renderBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, int numSamples,
+void OpalProcessor::renderBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& hostMidi, int numSamples,
                                  bool readHostPosition)
 {
     juce::ScopedNoDenormals noDenormals;
     float* left = buffer.getWritePointer (0);
     float* right = buffer.getNumChannels() > 1 ? buffer.getWritePointer (1) : nullptr;
 
-    if (runningStandalone)
-        filterMidiChannel (midi);
+    // The block's events are gathered in a buffer reserved in prepareToPlay: the processor's own events
+    // (all notes off, the on-screen keyboard) must not make the host's buffer grow on the audio thread.
+    auto& midi = blockMidi;
+    midi.clear();
+    for (const auto metadata : hostMidi)
+        if (!runningStandalone || passesMidiChannel (metadata.data, metadata.numBytes))
+            midi.addEvent (metadata.data, metadata.numBytes, metadata.samplePosition);
+    hostMidi.clear();
 
     if (!midi.isEmpty())
         learnControllers (midi);
@@ -207,28 +213,18 @@ void OpalProcessor::renderBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuf
     midi.clear();
 }
 
-void OpalProcessor::filterMidiChannel (juce::MidiBuffer& midi)
+bool OpalProcessor::passesMidiChannel (const uint8_t* data, int size) const noexcept
 {
-    filteredMidi.clear();
-    for (const auto metadata : midi)
-    {
-        const auto* data = metadata.data;
-        const int size = metadata.numBytes;
-        if (size < 1)
-            continue;
+    if (size < 1)
+        return false;
 
-        const int status = data[0];
-        const int channel = status >= 0x80 && status < 0xf0 ? (status & 0x0f) + 1 : 0;
-        if (midiChannel != -1 && channel != midiChannel)
-            continue;
+    const int status = data[0];
+    const int channel = status >= 0x80 && status < 0xf0 ? (status & 0x0f) + 1 : 0;
+    if (midiChannel != -1 && channel != midiChannel)
+        return false;
 
-        const int kind = status & 0xf0;
-        if ((kind == 0x90 || kind == 0x80) && status < 0xf0 && (size < 2 || data[1] > 127))
-            continue;
-
-        filteredMidi.addEvent (data, size, metadata.samplePosition);
-    }
-    midi.swapWith (filteredMidi);
+    const int kind = status & 0xf0;
+    return !((kind == 0x90 || kind == 0x80) && status < 0xf0 && (size < 2 || data[1] > 127));
 }
 
 void OpalProcessor::learnControllers (juce::MidiBuffer& midi)
@@ -255,25 +251,22 @@ void OpalProcessor::learnControllers (juce::MidiBuffer& midi)
 
 void OpalProcessor::applyHostPosition()
 {
-    // Without a transport the echo still runs at the fallback tempo; the arpeggiator and LFO are left alone.
+    // Without a play head or a position the transport counts as stopped at position 0 at the fallback tempo.
+    double bpm = fallbackTempo, ppq = 0.0, loopStart = 0.0, loopEnd = 0.0;
+    bool playing = false;
+
     auto* playHead = getPlayHead();
-    const auto position =
-        playHead != nullptr ? playHead->getPosition() : juce::Optional<juce::AudioPlayHead::PositionInfo>();
-    if (!position.hasValue())
+    if (const auto position =
+            playHead != nullptr ? playHead->getPosition() : juce::Optional<juce::AudioPlayHead::PositionInfo>())
     {
-        echo.setTempo (fallbackTempo);
-        return;
-    }
+        const auto hostBpm = position->getBpm();
+        if (hostBpm.hasValue() && isUsableTempo (*hostBpm))
+            bpm = *hostBpm;
+        const auto hostPpq = position->getPpqPosition();
+        if (hostPpq.hasValue() && std::isfinite (*hostPpq))
+            ppq = *hostPpq;
+        playing = position->getIsPlaying();
 
-    const auto hostBpm = position->getBpm();
-    const double bpm = hostBpm.hasValue() && isUsableTempo (*hostBpm) ? *hostBpm : fallbackTempo;
-    const auto hostPpq = position->getPpqPosition();
-    const double ppq = hostPpq.hasValue() && std::isfinite (*hostPpq) ? *hostPpq : 0.0;
-    const bool playing = position->getIsPlaying();
-
-    if (arpeggiatorEnable != nullptr && arpeggiatorEnable->value.load() >= 0.5f)
-    {
-        double loopStart = 0.0, loopEnd = 0.0;
         if (position->getIsLooping())
             if (const auto loop = position->getLoopPoints())
                 if (std::isfinite (loop->ppqStart) && std::isfinite (loop->ppqEnd))
@@ -281,11 +274,15 @@ void OpalProcessor::applyHostPosition()
                     loopStart = loop->ppqStart;
                     loopEnd = loop->ppqEnd;
                 }
+    }
+
+    if (arpeggiatorEnable != nullptr && arpeggiatorEnable->isOn())
+    {
         engine.arpeggiator.setHostPosition (loopStart, loopEnd);
         engine.arpeggiator.setHostTempo (playing, ppq, bpm);
     }
 
-    if (lfoSync != nullptr && lfoSync->value.load() >= 0.5f)
+    if (lfoSync != nullptr && lfoSync->isOn())
         engine.lfo.syncToHost (playing, ppq, bpm);
 
     echo.setTempo (bpm);

@@ -228,7 +228,8 @@ private:
     void renderToOutput (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, int start, int length, int outs,
                          bool readHostPosition);
     void renderBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, int numSamples, bool readHostPosition);
-    void filterMidiChannel (juce::MidiBuffer& midi);
+    // Inside a stand-alone application only the chosen MIDI channel passes.
+    bool passesMidiChannel (const uint8_t* data, int size) const noexcept;
     void learnControllers (juce::MidiBuffer& midi);
     void applyHostPosition();
     void renderVoices (float* left, float* right, juce::MidiBuffer& midi, int numSamples);
@@ -242,7 +243,7 @@ private:
     std::atomic<bool> ageLimitsPending{false};
 
     static constexpr int midiReserveBytes = 32768;
-    juce::MidiBuffer filteredMidi;
+    juce::MidiBuffer blockMidi;
     juce::MidiBuffer chunkMidi;
 
 public:

@@ -3,6 +3,7 @@
 #include "support/TestSupport.h"
 
 #include <cmath>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -329,6 +330,65 @@ TEST (OpalAudioPath, HostTempoReachesEchoArpeggiatorAndLfoOnlyWhenValid)
     runBlock (processor, 64);
     EXPECT_EQ (processor.echo.getTempo(), 120.0);
     processor.setPlayHead (nullptr);
+}
+
+TEST (OpalAudioPath, WithoutAHostPositionTheArpeggiatorAndLfoRunAt120BpmFromPositionZero)
+{
+    OpalProcessor processor;
+    TestPlayHead playHead;
+    processor.prepareToPlay (48000.0, 64);
+    setParameter (processor.arpeggiatorEnable, 1.0f);
+    setParameter (processor.lfoSync, 1.0f);
+
+    for (const bool playHeadGone : {false, true})
+    {
+        processor.setPlayHead (&playHead);
+        playHead.hasPosition = true;
+        playHead.info.setBpm (150.0);
+        playHead.info.setPpqPosition (7.5);
+        playHead.info.setIsPlaying (true);
+        runBlock (processor, 64);
+        ASSERT_EQ (processor.engine.arpeggiator.hostBpm, 150.0);
+        const auto incrementAt150 = processor.engine.lfo.getSyncedIncrement();
+
+        if (playHeadGone)
+            processor.setPlayHead (nullptr);
+        else
+            playHead.hasPosition = false;
+        runBlock (processor, 64);
+        EXPECT_EQ (processor.engine.arpeggiator.hostBpm, 120.0) << playHeadGone;
+        EXPECT_EQ (processor.engine.arpeggiator.hostPosition, 0.0) << playHeadGone;
+        EXPECT_NEAR ((double)processor.engine.lfo.getSyncedIncrement() / (double)incrementAt150, 120.0 / 150.0, 1e-3)
+            << playHeadGone;
+        EXPECT_EQ (processor.echo.getTempo(), 120.0) << playHeadGone;
+    }
+    processor.setPlayHead (nullptr);
+}
+
+TEST (OpalAudioPath, TheProcessorsOwnEventsNeverGrowTheHostsMidiBuffer)
+{
+    OpalProcessor processor;
+    processor.prepareToPlay (48000.0, 128);
+    runBlock (processor, 128);
+
+    const std::function<void (OpalProcessor&)> ownEvents[] = {
+        [] (OpalProcessor& p) { p.allNotesOffRequested = true; },
+        [] (OpalProcessor& p) { p.keyboardState.noteOn (1, 60, 1.0f); },
+    };
+    for (size_t i = 0; i < std::size (ownEvents); ++i)
+    {
+        ownEvents[i](processor);
+        juce::AudioBuffer<float> buffer (2, 128);
+        juce::MidiBuffer hostMidi; // no room at all: any event added to it allocates
+        {
+            nacre::test::ScopedAllocationCounter counter;
+            processor.processBlock (buffer, hostMidi);
+            EXPECT_EQ (counter.count(), 0) << i;
+        }
+        EXPECT_TRUE (hostMidi.isEmpty());
+    }
+    EXPECT_FALSE (processor.allNotesOffRequested);
+    EXPECT_TRUE (processor.keyboardState.isNoteOn (1, 60));
 }
 
 TEST (OpalAudioPath, MidiLearnMapsAControllerAndTheFileIsWrittenOffTheAudioThread)
