@@ -3,9 +3,12 @@
 #include "support/TestSupport.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <new>
+#include <utility>
 
 namespace
 {
@@ -113,6 +116,55 @@ TEST (OpalAudioPath, AllocationCounterSeesAllocations)
     EXPECT_GE (afterMidi, 1);
     EXPECT_GT (counter.count(), afterMidi);
     EXPECT_FALSE (text.isEmpty());
+
+    // Every other way to the heap counts too. The pointers escape so that no allocation is optimised away.
+    struct alignas (64) Aligned
+    {
+        float values[16];
+    };
+    const auto escape = [] (void* p) { asm volatile("" : : "g"(p) : "memory"); };
+    const std::pair<const char*, std::function<void()>> ways[] = {
+        {"aligned new",
+         [&]
+         {
+             auto p = std::make_unique<Aligned>();
+             escape (p.get());
+         }},
+        {"aligned new[]",
+         [&]
+         {
+             auto p = std::make_unique<Aligned[]> (3);
+             escape (p.get());
+         }},
+        {"nothrow new",
+         [&]
+         {
+             auto* p = new (std::nothrow) int (3);
+             escape (p);
+             delete p;
+         }},
+        {"posix_memalign",
+         [&]
+         {
+             void* p = nullptr;
+             EXPECT_EQ (posix_memalign (&p, 64, 100), 0);
+             escape (p);
+             std::free (p);
+         }},
+        {"aligned_alloc",
+         [&]
+         {
+             void* p = std::aligned_alloc (64, 128);
+             escape (p);
+             std::free (p);
+         }},
+    };
+    for (const auto& [name, allocate] : ways)
+    {
+        const long before = counter.count();
+        allocate();
+        EXPECT_EQ (counter.count() - before, 1) << name;
+    }
 }
 
 TEST (OpalAudioPath, MonoOutputIsTheLeftChannelOfTheStereoRender)
@@ -491,8 +543,7 @@ TEST (OpalAudioPath, NoteOnInTheMiddleOfABlockStartsSoundAtItsSample)
     };
 
     const auto early = render (0);
-    if (nacre::test::peakLevel (early) == 0.0f)
-        GTEST_SKIP() << "the voice engine makes no sound yet";
+    ASSERT_GT (nacre::test::peakLevel (early), 0.0f) << "the note makes no sound";
 
     // The engine starts notes on its 16-sample control-block grid, so the shift is taken on that grid.
     const auto late = render (96);
@@ -533,8 +584,7 @@ TEST (OpalAudioPath, SoftClipBoundsALoudOutput)
     };
 
     const float unclipped = loudestPeak (false);
-    if (unclipped <= 1.0081f)
-        GTEST_SKIP() << "the patch is not loud enough to need the clipper (" << unclipped << ")";
+    ASSERT_GT (unclipped, 1.0081f) << "the patch is not loud enough to need the clipper";
     EXPECT_LE (loudestPeak (true), 1.0081f);
 }
 

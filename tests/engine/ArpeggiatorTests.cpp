@@ -2,6 +2,7 @@
 #include "engine/VoiceEngine.h"
 
 #include <cmath>
+#include <functional>
 #include <gtest/gtest.h>
 #include <limits>
 #include <vector>
@@ -318,6 +319,40 @@ TEST (Arpeggiator, PedalKeepsReleasedKeysUntilANewChord)
     rig.send (0xb0, 64, 0);
     EXPECT_EQ (rig.arp.numHeld(), 1);
     EXPECT_EQ (rig.arp.heldNote (0), 67);
+}
+
+// The pedal and latch counts follow their masks: a key pressed again after its release is held by the
+// hand, so a later new key must not take it for a pedal- or latch-held chord and drop it.
+TEST (Arpeggiator, KeysPressedAgainAreNotCountedAsPedalOrLatchHeld)
+{
+    const auto pedalDown = [] (ArpRig& r) { r.send (0xb0, 64, 127); };
+    const auto latchOn = [] (ArpRig& r) { r.arp.set (Arpeggiator::holdLatch, 1.0f); };
+    const auto latchOff = [] (ArpRig& r) { r.arp.set (Arpeggiator::holdLatch, 0.0f); };
+    using Step = std::function<void (ArpRig&)>;
+    const auto down = [] (int note) { return Step ([note] (ArpRig& r) { r.down (note); }); };
+    const auto up = [] (int note) { return Step ([note] (ArpRig& r) { r.up (note); }); };
+
+    struct Case
+    {
+        const char* name;
+        std::vector<Step> steps;
+        std::vector<int> held;
+    };
+    const Case cases[] = {
+        {"pedal", {pedalDown, down (60), down (64), up (60), down (60), up (64), down (67)}, {64, 60, 67}},
+        {"latch", {latchOn, down (60), down (64), up (60), down (60), up (64), down (67)}, {64, 60, 67}},
+        {"latch released", {latchOn, down (60), down (64), up (64), latchOff, latchOn, down (67)}, {60, 67}},
+    };
+    for (const auto& c : cases)
+    {
+        ArpRig rig;
+        for (const auto& step : c.steps)
+            step (rig);
+        std::vector<int> held;
+        for (int i = 0; i < rig.arp.numHeld(); ++i)
+            held.push_back (rig.arp.heldNote (i));
+        EXPECT_EQ (held, c.held) << c.name;
+    }
 }
 
 TEST (Arpeggiator, AllNotesOffEndsSoundingNotesAndTheQueueNeverOverflows)

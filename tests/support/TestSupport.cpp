@@ -1,5 +1,6 @@
 #include "support/TestSupport.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <new>
@@ -51,8 +52,9 @@ float peakLevel (const juce::AudioBuffer<float>& buffer)
 
 } // namespace nacre::test
 
-// Allocation counting: replacements of the global allocation functions that count while the calling
-// thread has asked for it, then forward to the C library. Under a sanitizer the sanitizer owns the heap,
+// Allocation counting: replacements of the global allocation functions (plain and aligned new, the
+// malloc family, memalign, aligned_alloc and posix_memalign) that count while the calling thread has
+// asked for it, then forward to the C library. Under a sanitizer the sanitizer owns the heap,
 // so its allocation hook counts instead.
 namespace
 {
@@ -79,6 +81,7 @@ const int allocationHookInstalled = __sanitizer_install_malloc_and_free_hooks (
 extern "C" void* __libc_malloc (size_t);
 extern "C" void* __libc_calloc (size_t, size_t);
 extern "C" void* __libc_realloc (void*, size_t);
+extern "C" void* __libc_memalign (size_t, size_t);
 extern "C" void __libc_free (void*);
 
 extern "C" void* malloc (size_t size)
@@ -104,6 +107,28 @@ extern "C" void free (void* pointer)
     __libc_free (pointer);
 }
 
+extern "C" void* memalign (size_t alignment, size_t size)
+{
+    noteAllocation();
+    return __libc_memalign (alignment, size);
+}
+
+extern "C" void* aligned_alloc (size_t alignment, size_t size)
+{
+    return memalign (alignment, size);
+}
+
+extern "C" int posix_memalign (void** result, size_t alignment, size_t size)
+{
+    if (alignment < sizeof (void*) || (alignment & (alignment - 1)) != 0)
+        return EINVAL;
+    void* p = memalign (alignment, size);
+    if (p == nullptr)
+        return ENOMEM;
+    *result = p;
+    return 0;
+}
+
 void* operator new (std::size_t size)
 {
     noteAllocation();
@@ -115,6 +140,49 @@ void* operator new (std::size_t size)
 void* operator new[] (std::size_t size)
 {
     return operator new (size);
+}
+
+void* operator new (std::size_t size, std::align_val_t alignment)
+{
+    const auto a = juce::jmax (sizeof (void*), (size_t)alignment);
+    if (auto* p = memalign (a, size == 0 ? 1 : size))
+        return p;
+    throw std::bad_alloc();
+}
+
+void* operator new[] (std::size_t size, std::align_val_t alignment)
+{
+    return operator new (size, alignment);
+}
+
+void* operator new (std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept
+{
+    return memalign (juce::jmax (sizeof (void*), (size_t)alignment), size == 0 ? 1 : size);
+}
+
+void* operator new[] (std::size_t size, std::align_val_t alignment, const std::nothrow_t& tag) noexcept
+{
+    return operator new (size, alignment, tag);
+}
+
+void operator delete (void* pointer, std::align_val_t) noexcept
+{
+    __libc_free (pointer);
+}
+
+void operator delete[] (void* pointer, std::align_val_t) noexcept
+{
+    __libc_free (pointer);
+}
+
+void operator delete (void* pointer, std::size_t, std::align_val_t) noexcept
+{
+    __libc_free (pointer);
+}
+
+void operator delete[] (void* pointer, std::size_t, std::align_val_t) noexcept
+{
+    __libc_free (pointer);
 }
 
 void operator delete (void* pointer) noexcept

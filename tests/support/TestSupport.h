@@ -23,8 +23,8 @@ float peakLevel (const juce::AudioBuffer<float>& buffer);
 namespace nacre::test
 {
 
-// Counts heap allocations (operator new and the malloc family) made by the calling thread while
-// an instance lives. Other threads are not counted.
+// Counts heap allocations (plain and aligned operator new, the malloc family, memalign, aligned_alloc and
+// posix_memalign) made by the calling thread while an instance lives. Other threads are not counted.
 class ScopedAllocationCounter
 {
 public:
