@@ -508,6 +508,60 @@ struct clap_host_timer_support_t
     bool (*unregister_timer) (const clap_host_t* host, clap_id timer_id);
 };
 
+inline constexpr char CLAP_EXT_GUI[] = "clap.gui";
+inline constexpr char CLAP_WINDOW_API_X11[] = "x11";
+
+// A window of the host's windowing system; on X11 the window id.
+struct clap_window_t
+{
+    const char* api;
+    union
+    {
+        void* cocoa;
+        unsigned long x11;
+        void* win32;
+        void* ptr;
+    };
+};
+
+struct clap_gui_resize_hints_t
+{
+    bool can_resize_horizontally;
+    bool can_resize_vertically;
+    bool preserve_aspect_ratio;
+    uint32_t aspect_ratio_width;
+    uint32_t aspect_ratio_height;
+};
+
+// Sizes are in physical pixels for the X11 api.
+struct clap_plugin_gui_t
+{
+    bool (*is_api_supported) (const clap_plugin_t* plugin, const char* api, bool is_floating);
+    bool (*get_preferred_api) (const clap_plugin_t* plugin, const char** api, bool* is_floating);
+    bool (*create) (const clap_plugin_t* plugin, const char* api, bool is_floating);
+    void (*destroy) (const clap_plugin_t* plugin);
+    bool (*set_scale) (const clap_plugin_t* plugin, double scale);
+    bool (*get_size) (const clap_plugin_t* plugin, uint32_t* width, uint32_t* height);
+    bool (*can_resize) (const clap_plugin_t* plugin);
+    bool (*get_resize_hints) (const clap_plugin_t* plugin, clap_gui_resize_hints_t* hints);
+    bool (*adjust_size) (const clap_plugin_t* plugin, uint32_t* width, uint32_t* height);
+    bool (*set_size) (const clap_plugin_t* plugin, uint32_t width, uint32_t height);
+    bool (*set_parent) (const clap_plugin_t* plugin, const clap_window_t* window);
+    bool (*set_transient) (const clap_plugin_t* plugin, const clap_window_t* window);
+    void (*suggest_title) (const clap_plugin_t* plugin, const char* title);
+    bool (*show) (const clap_plugin_t* plugin);
+    bool (*hide) (const clap_plugin_t* plugin);
+};
+
+struct clap_host_gui_t
+{
+    void (*resize_hints_changed) (const clap_host_t* host);
+    bool (*request_resize) (const clap_host_t* host, uint32_t width, uint32_t height);
+    bool (*request_show) (const clap_host_t* host);
+    bool (*request_hide) (const clap_host_t* host);
+    void (*closed) (const clap_host_t* host, bool was_destroyed);
+};
+
 //==============================================================================
 // Layout checks for Linux x86-64
 
@@ -635,5 +689,15 @@ static_assert (sizeof (clap_plugin_state_t) == 16);
 static_assert (sizeof (clap_host_thread_check_t) == 16);
 static_assert (sizeof (clap_host_posix_fd_support_t) == 24);
 static_assert (sizeof (clap_host_timer_support_t) == 16);
+
+static_assert (sizeof (clap_window_t) == 16);
+static_assert (offsetof (clap_window_t, x11) == 8);
+static_assert (sizeof (clap_gui_resize_hints_t) == 12);
+static_assert (offsetof (clap_gui_resize_hints_t, aspect_ratio_width) == 4);
+static_assert (offsetof (clap_gui_resize_hints_t, aspect_ratio_height) == 8);
+static_assert (sizeof (clap_plugin_gui_t) == 120);
+static_assert (offsetof (clap_plugin_gui_t, set_parent) == 80);
+static_assert (offsetof (clap_plugin_gui_t, hide) == 112);
+static_assert (sizeof (clap_host_gui_t) == 40);
 
 } // namespace nacre::clap

@@ -22,6 +22,7 @@ const PluginExtension pluginExtensions[]{
     {CLAP_EXT_TAIL, &tailExtension},
     {CLAP_EXT_POSIX_FD_SUPPORT, &fdSupportExtension},
     {CLAP_EXT_TIMER_SUPPORT, &timerSupportExtension},
+    {CLAP_EXT_GUI, &guiExtension},
 };
 } // namespace
 

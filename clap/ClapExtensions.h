@@ -24,6 +24,8 @@ extern const clap_plugin_state_t stateExtension;
 // ClapHostLoop.cpp
 extern const clap_plugin_posix_fd_support_t fdSupportExtension;
 extern const clap_plugin_timer_support_t timerSupportExtension;
+// ClapGui.cpp
+extern const clap_plugin_gui_t guiExtension;
 
 // Fills one of the ABI's fixed-size text fields, cut to fit and always terminated.
 template <size_t size> void copyText (char (&destination)[size], const juce::String& text)

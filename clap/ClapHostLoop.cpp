@@ -1,6 +1,7 @@
 // The host's main loop: JUCE's message queue driven through the host's file-descriptor or timer
 // support, and the main-thread callbacks that tell the host about changed parameters and state.
 #include "clap/ClapExtensions.h"
+#include "clap/ClapGui.h"
 
 #include <algorithm>
 
@@ -130,8 +131,11 @@ void ClapPluginInstance::onFd (int fd, uint32_t)
 
 void ClapPluginInstance::onTimer (clap_id timerId)
 {
-    // Without a host watching its file descriptors, JUCE's queue is polled; its callbacks never block.
-    if (!initialised || timerId != messageTimer || messageTimer == CLAP_INVALID_ID || !isMainThread())
+    // Without a host watching its file descriptors, or while the editor is open, JUCE's queue is
+    // polled; its callbacks never block.
+    const bool ours = timerId != CLAP_INVALID_ID &&
+                      (timerId == messageTimer || (guiPart != nullptr && timerId == guiPart->pollTimer()));
+    if (!initialised || !ours || !isMainThread())
         return;
     for (auto fd : juce::LinuxEventLoopInternal::getRegisteredFds())
         juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd (fd);

@@ -1,5 +1,6 @@
 // One plug-in instance: the clap_plugin_t table and the instance's life from init to destroy.
 #include "clap/ClapExtensions.h"
+#include "clap/ClapGui.h"
 
 #include <algorithm>
 #include <cmath>
@@ -93,6 +94,9 @@ ClapPluginInstance::~ClapPluginInstance()
     if (active)
         deactivate();
 
+    // The editor goes before the processor it shows.
+    guiPart.reset();
+
     if (initialised)
     {
         disconnectHostLoop();
@@ -169,6 +173,7 @@ bool ClapPluginInstance::init()
     processor->setRateAndBufferSizeDetails (sampleRate, 512);
     buildParameterTable();
     processor->addListener (this);
+    guiPart = std::make_unique<ClapGui> (*this);
 
     initialised = true;
     connectHostLoop();

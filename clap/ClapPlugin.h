@@ -13,6 +13,8 @@
 namespace nacre::clap
 {
 
+class ClapGui;
+
 // The one plug-in this module offers.
 const clap_plugin_descriptor_t& pluginDescriptor();
 
@@ -73,6 +75,8 @@ public:
     juce::AudioProcessor* getProcessor() const noexcept { return processor.get(); }
     const clap_host_t* getHost() const noexcept { return host; }
     bool isMainThread() const;
+    // The editor's side of the instance (ClapGui.cpp); null before init.
+    ClapGui* gui() const noexcept { return guiPart.get(); }
 
     uint32_t outputChannelCount() const;
     juce::String outputPortName() const;
@@ -161,6 +165,7 @@ private:
 
     std::unique_ptr<juce::ScopedJuceInitialiser_GUI> juceInitialiser;
     std::unique_ptr<juce::AudioProcessor> processor;
+    std::unique_ptr<ClapGui> guiPart;
     ClapPlayHead playHead;
 
     std::unique_ptr<HostParameter[]> parameters;

@@ -1,7 +1,6 @@
-// A small CLAP host of the project's own: loads the built NACRE.clap from the build tree with dlopen
-// and drives it through the C ABI the way a DAW does, without a display.
-#include "clap/ClapAbi.h"
+// The CLAP module in the project's own CLAP host, without a display.
 #include "core/OpalProcessor.h"
+#include "hosts/ClapTestHost.h"
 #include "support/TestSupport.h"
 
 #include <cmath>
@@ -14,366 +13,10 @@
 #include <vector>
 
 using namespace nacre::clap;
+using namespace nacre::test;
 
 namespace
 {
-//==============================================================================
-// The module, opened once per test (dlopen counts references, so nested opens are cheap).
-class ClapModule
-{
-public:
-    ClapModule()
-    {
-        handle = ::dlopen (NACRE_CLAP_PATH, RTLD_NOW | RTLD_LOCAL);
-        if (handle == nullptr)
-            return;
-        entry = static_cast<const clap_plugin_entry_t*> (::dlsym (handle, "clap_entry"));
-        if (entry != nullptr && entry->init (NACRE_CLAP_PATH))
-        {
-            initialised = true;
-            factory = static_cast<const clap_plugin_factory_t*> (entry->get_factory (CLAP_PLUGIN_FACTORY_ID));
-        }
-    }
-
-    ~ClapModule()
-    {
-        if (initialised)
-            entry->deinit();
-        if (handle != nullptr)
-            ::dlclose (handle);
-    }
-
-    void* handle = nullptr;
-    const clap_plugin_entry_t* entry = nullptr;
-    const clap_plugin_factory_t* factory = nullptr;
-    bool initialised = false;
-};
-
-//==============================================================================
-// The host side: its own extensions record what the plug-in asks of it.
-struct TestHost
-{
-    TestHost()
-    {
-        host.clap_version = {1, 2, 0};
-        host.host_data = this;
-        host.name = "Nacre test host";
-        host.vendor = "Velmora";
-        host.url = "";
-        host.version = "1.0";
-        host.get_extension = getExtension;
-        host.request_restart = [] (const clap_host_t*) {};
-        host.request_process = [] (const clap_host_t*) {};
-        host.request_callback = [] (const clap_host_t* h) { self (h)->callbackRequests++; };
-
-        threadCheck.is_main_thread = [] (const clap_host_t* h)
-        { return std::this_thread::get_id() == self (h)->mainThread; };
-        threadCheck.is_audio_thread = [] (const clap_host_t* h)
-        { return std::this_thread::get_id() != self (h)->mainThread; };
-
-        params.rescan = [] (const clap_host_t* h, uint32_t) { self (h)->rescans++; };
-        params.clear = [] (const clap_host_t*, clap_id, uint32_t) {};
-        params.request_flush = [] (const clap_host_t* h) { self (h)->flushRequests++; };
-
-        state.mark_dirty = [] (const clap_host_t*) {};
-
-        fdSupport.register_fd = [] (const clap_host_t* h, int fd, uint32_t)
-        {
-            self (h)->fds.push_back (fd);
-            return true;
-        };
-        timerSupport.register_timer = [] (const clap_host_t* h, uint32_t periodMs, clap_id* id)
-        {
-            auto* me = self (h);
-            if (periodMs == 0 || id == nullptr)
-                return false;
-            *id = me->nextTimerId++;
-            me->timers.push_back (*id);
-            return true;
-        };
-        timerSupport.unregister_timer = [] (const clap_host_t* h, clap_id id)
-        {
-            auto& timers = self (h)->timers;
-            timers.erase (std::remove (timers.begin(), timers.end(), id), timers.end());
-            return true;
-        };
-        fdSupport.modify_fd = [] (const clap_host_t*, int, uint32_t) { return true; };
-        fdSupport.unregister_fd = [] (const clap_host_t* h, int fd)
-        {
-            auto& fds = self (h)->fds;
-            fds.erase (std::remove (fds.begin(), fds.end(), fd), fds.end());
-            return true;
-        };
-    }
-
-    static TestHost* self (const clap_host_t* h) { return static_cast<TestHost*> (h->host_data); }
-
-    static const void* getExtension (const clap_host_t* h, const char* id)
-    {
-        auto* me = self (h);
-        if (std::strcmp (id, CLAP_EXT_THREAD_CHECK) == 0)
-            return &me->threadCheck;
-        if (std::strcmp (id, CLAP_EXT_PARAMS) == 0)
-            return &me->params;
-        if (std::strcmp (id, CLAP_EXT_STATE) == 0)
-            return &me->state;
-        if (std::strcmp (id, CLAP_EXT_POSIX_FD_SUPPORT) == 0 && me->offersFdSupport)
-            return &me->fdSupport;
-        if (std::strcmp (id, CLAP_EXT_TIMER_SUPPORT) == 0)
-            return &me->timerSupport;
-        return nullptr;
-    }
-
-    clap_host_t host{};
-    clap_host_thread_check_t threadCheck{};
-    clap_host_params_t params{};
-    clap_host_state_t state{};
-    clap_host_posix_fd_support_t fdSupport{};
-    clap_host_timer_support_t timerSupport{};
-    bool offersFdSupport = true;
-    std::vector<clap_id> timers;
-    clap_id nextTimerId = 40;
-    std::thread::id mainThread = std::this_thread::get_id();
-    int callbackRequests = 0;
-    int rescans = 0;
-    int flushRequests = 0;
-    std::vector<int> fds;
-};
-
-//==============================================================================
-// Input events in the host's memory, in time order as the host must send them.
-class InputEvents
-{
-public:
-    InputEvents()
-    {
-        list.ctx = this;
-        list.size = [] (const clap_input_events_t* l) { return (uint32_t)self (l)->offsets.size(); };
-        list.get = [] (const clap_input_events_t* l, uint32_t index) -> const clap_event_header_t*
-        {
-            auto* me = self (l);
-            if (index >= me->offsets.size())
-                return nullptr;
-            return reinterpret_cast<const clap_event_header_t*> (me->storage.data() + me->offsets[index]);
-        };
-    }
-
-    template <typename Event> void add (const Event& event)
-    {
-        const auto offset = storage.size();
-        storage.resize (offset + ((sizeof (Event) + 7) / 8) * 8);
-        std::memcpy (storage.data() + offset, &event, sizeof (Event));
-        offsets.push_back (offset);
-    }
-
-    void note (uint16_t type, uint32_t time, int16_t key, double velocity = 0.8, int16_t channel = 0, int16_t port = 0)
-    {
-        clap_event_note_t e{};
-        e.header = {sizeof (e), time, CLAP_CORE_EVENT_SPACE_ID, type, 0};
-        e.note_id = -1;
-        e.port_index = port;
-        e.channel = channel;
-        e.key = key;
-        e.velocity = velocity;
-        add (e);
-    }
-
-    void parameter (uint32_t time, clap_id id, double value)
-    {
-        clap_event_param_value_t e{};
-        e.header = {sizeof (e), time, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_PARAM_VALUE, 0};
-        e.param_id = id;
-        e.note_id = -1;
-        e.port_index = -1;
-        e.channel = -1;
-        e.key = -1;
-        e.value = value;
-        add (e);
-    }
-
-    void midi (uint32_t time, uint8_t status, uint8_t data1, uint8_t data2, uint16_t port = 0)
-    {
-        clap_event_midi_t e{};
-        e.header = {sizeof (e), time, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_MIDI, 0};
-        e.port_index = port;
-        e.data[0] = status;
-        e.data[1] = data1;
-        e.data[2] = data2;
-        add (e);
-    }
-
-    void clear()
-    {
-        storage.clear();
-        offsets.clear();
-    }
-
-    clap_input_events_t list{};
-
-private:
-    static InputEvents* self (const clap_input_events_t* l) { return static_cast<InputEvents*> (l->ctx); }
-
-    std::vector<uint64_t> storage;
-    std::vector<size_t> offsets;
-};
-
-struct OutputEvents
-{
-    OutputEvents()
-    {
-        list.ctx = this;
-        list.try_push = [] (const clap_output_events_t* l, const clap_event_header_t* event)
-        {
-            static_cast<OutputEvents*> (l->ctx)->types.push_back (event->type);
-            return true;
-        };
-    }
-
-    clap_output_events_t list{};
-    std::vector<uint16_t> types;
-};
-
-struct MemoryStreams
-{
-    MemoryStreams()
-    {
-        out.ctx = this;
-        out.write = [] (const clap_ostream_t* s, const void* data, uint64_t size) -> int64_t
-        {
-            // A host may accept fewer bytes than offered; the plug-in must write the rest itself.
-            auto& bytes = static_cast<MemoryStreams*> (s->ctx)->bytes;
-            const auto n = std::min<uint64_t> (size, 1000);
-            bytes.insert (bytes.end(), static_cast<const char*> (data), static_cast<const char*> (data) + n);
-            return (int64_t)n;
-        };
-        in.ctx = this;
-        in.read = [] (const clap_istream_t* s, void* data, uint64_t size) -> int64_t
-        {
-            auto* me = static_cast<MemoryStreams*> (s->ctx);
-            const auto n = std::min<uint64_t> ({size, 777, me->bytes.size() - me->readPosition});
-            if (n > 0)
-                std::memcpy (data, me->bytes.data() + me->readPosition, n);
-            me->readPosition += n;
-            return (int64_t)n;
-        };
-    }
-
-    clap_ostream_t out{};
-    clap_istream_t in{};
-    std::vector<char> bytes;
-    size_t readPosition = 0;
-};
-
-//==============================================================================
-// One plug-in instance with the extensions a host looks up, and a stereo output buffer.
-class Instance
-{
-public:
-    Instance (const ClapModule& module, TestHost& testHost)
-    {
-        plugin = module.factory->create_plugin (module.factory, &testHost.host, "com.Velmora.NACRE");
-        if (plugin == nullptr)
-            return;
-        initialised = plugin->init (plugin);
-        params = static_cast<const clap_plugin_params_t*> (plugin->get_extension (plugin, CLAP_EXT_PARAMS));
-        state = static_cast<const clap_plugin_state_t*> (plugin->get_extension (plugin, CLAP_EXT_STATE));
-    }
-
-    ~Instance()
-    {
-        if (plugin != nullptr)
-            plugin->destroy (plugin);
-    }
-
-    bool activate (double rate, uint32_t maxFrames)
-    {
-        blockSize = maxFrames;
-        for (auto& channel : channels)
-            channel.assign (std::max<uint32_t> (maxFrames, 4096), 0.0f);
-        return plugin->activate (plugin, rate, 1, maxFrames);
-    }
-
-    // Runs one block; returns the process status.
-    clap_process_status process (uint32_t frames, const InputEvents* events = nullptr,
-                                 const clap_event_transport_t* transport = nullptr, uint32_t outputChannels = 2)
-    {
-        for (auto& channel : channels)
-            std::fill (channel.begin(), channel.end(), 12345.0f);
-        float* pointers[]{channels[0].data(), channels[1].data()};
-        clap_audio_buffer_t output{};
-        output.data32 = pointers;
-        output.channel_count = outputChannels;
-
-        InputEvents none;
-        clap_process_t context{};
-        context.steady_time = steadyTime;
-        context.frames_count = frames;
-        context.transport = transport;
-        context.audio_outputs = &output;
-        context.audio_outputs_count = 1;
-        context.in_events = events != nullptr ? &events->list : &none.list;
-        context.out_events = &out.list;
-        steadyTime += frames;
-        return plugin->process (plugin, &context);
-    }
-
-    bool outputFinite (uint32_t frames, uint32_t outputChannels = 2) const
-    {
-        for (uint32_t c = 0; c < outputChannels; ++c)
-            for (uint32_t i = 0; i < frames; ++i)
-                if (!std::isfinite (channels[c][i]) || std::abs (channels[c][i]) > 100.0f)
-                    return false;
-        return true;
-    }
-
-    float peak (uint32_t frames) const
-    {
-        float result = 0.0f;
-        for (auto& channel : channels)
-            for (uint32_t i = 0; i < frames; ++i)
-                result = std::max (result, std::abs (channel[i]));
-        return result;
-    }
-
-    std::vector<clap_param_info_t> parameterInfos() const
-    {
-        std::vector<clap_param_info_t> infos (params->count (plugin));
-        for (uint32_t i = 0; i < infos.size(); ++i)
-            EXPECT_TRUE (params->get_info (plugin, i, &infos[i]));
-        return infos;
-    }
-
-    double value (clap_id id) const
-    {
-        double result = std::nan ("");
-        EXPECT_TRUE (params->get_value (plugin, id, &result));
-        return result;
-    }
-
-    std::vector<char> save() const
-    {
-        MemoryStreams streams;
-        EXPECT_TRUE (state->save (plugin, &streams.out));
-        return streams.bytes;
-    }
-
-    bool load (const std::vector<char>& bytes) const
-    {
-        MemoryStreams streams;
-        streams.bytes = bytes;
-        return state->load (plugin, &streams.in);
-    }
-
-    const clap_plugin_t* plugin = nullptr;
-    const clap_plugin_params_t* params = nullptr;
-    const clap_plugin_state_t* state = nullptr;
-    bool initialised = false;
-    uint32_t blockSize = 0;
-    std::vector<float> channels[2];
-    OutputEvents out;
-    int64_t steadyTime = 0;
-};
-
 // A value inside the parameter's range, away from its default, whole for stepped parameters.
 double valueAwayFromDefault (const clap_param_info_t& info)
 {
@@ -470,7 +113,25 @@ TEST (ClapHost, PortsLatencyTailAndExtensions)
 
     EXPECT_EQ (plugin->get_extension (plugin, "clap.no-such-extension"), nullptr);
     EXPECT_EQ (plugin->get_extension (plugin, nullptr), nullptr);
-    EXPECT_EQ (plugin->get_extension (plugin, "clap.gui"), nullptr);
+
+    // The editor is offered embedded into an X11 window of the host and in no other way.
+    auto* gui = static_cast<const clap_plugin_gui_t*> (plugin->get_extension (plugin, CLAP_EXT_GUI));
+    ASSERT_NE (gui, nullptr);
+    EXPECT_TRUE (gui->is_api_supported (plugin, "x11", false));
+    EXPECT_FALSE (gui->is_api_supported (plugin, "x11", true));
+    EXPECT_FALSE (gui->is_api_supported (plugin, "wayland", false));
+    EXPECT_FALSE (gui->is_api_supported (plugin, nullptr, false));
+    const char* api = nullptr;
+    bool floating = true;
+    ASSERT_TRUE (gui->get_preferred_api (plugin, &api, &floating));
+    EXPECT_STREQ (api, "x11");
+    EXPECT_FALSE (floating);
+    EXPECT_FALSE (gui->create (plugin, "x11", true));
+    EXPECT_FALSE (gui->create (plugin, "win32", false));
+    uint32_t width = 0, height = 0;
+    EXPECT_FALSE (gui->get_size (plugin, &width, &height)) << "no size before create";
+    EXPECT_FALSE (gui->show (plugin));
+    gui->destroy (plugin);
 
     auto* audioPorts =
         static_cast<const clap_plugin_audio_ports_t*> (plugin->get_extension (plugin, CLAP_EXT_AUDIO_PORTS));

@@ -7,6 +7,7 @@ int main (int argc, char** argv)
 {
     // Every test process writes its files into a data folder of its own.
     nacre::test::useTemporaryDataFolder();
+    nacre::test::useTestDisplay();
 
     juce::ScopedJuceInitialiser_GUI juce;
     ::testing::InitGoogleTest (&argc, argv);

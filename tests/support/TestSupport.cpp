@@ -33,6 +33,16 @@ juce::File temporaryDataFolder()
     return dataFolder();
 }
 
+void useTestDisplay()
+{
+    const char* file = std::getenv ("NACRE_DISPLAY_FILE");
+    if (file == nullptr)
+        return;
+    const auto display = juce::File (juce::String::fromUTF8 (file)).loadFileAsString().trim();
+    if (display.isNotEmpty())
+        ::setenv ("DISPLAY", display.toRawUTF8(), 1);
+}
+
 bool allFinite (const juce::AudioBuffer<float>& buffer)
 {
     for (int ch = 0; ch < buffer.getNumChannels(); ++ch)

@@ -12,6 +12,11 @@ void useTemporaryDataFolder();
 // The data folder this process was given.
 juce::File temporaryDataFolder();
 
+// Window tests run on the virtual X server that ctest's display fixture starts: it names the file
+// holding the server's display in NACRE_DISPLAY_FILE, and this points DISPLAY at it. Without that
+// variable DISPLAY stays as it is.
+void useTestDisplay();
+
 // True when every sample of every channel is finite.
 bool allFinite (const juce::AudioBuffer<float>& buffer);
 

@@ -1,0 +1,229 @@
+// The editor embedded into a window of the project's CLAP host on the virtual X server.
+#include "hosts/ClapTestHost.h"
+#include "hosts/WindowTestSupport.h"
+#include "strata/services/SettingsStore.h"
+
+#include <gtest/gtest.h>
+
+using namespace nacre::test;
+
+namespace
+{
+// One instance of the module with its own host, and the host's window for the editor.
+struct HostedGui
+{
+    HostedGui (const ClapModule& module, X11Session& session) : x11 (session), instance (module, host)
+    {
+        if (instance.initialised)
+            gui =
+                static_cast<const clap_plugin_gui_t*> (instance.plugin->get_extension (instance.plugin, CLAP_EXT_GUI));
+    }
+
+    ~HostedGui()
+    {
+        close();
+        if (parent != 0)
+            x11.destroyWindow (parent);
+    }
+
+    // The host's steps for an embedded editor: create, scale, size, parent, show.
+    bool open (juce::Point<int> topLeft, double hostScale = 1.0)
+    {
+        if (gui == nullptr || !gui->create (instance.plugin, CLAP_WINDOW_API_X11, false))
+            return false;
+        created = true;
+        uint32_t width = 0, height = 0;
+        if (!gui->set_scale (instance.plugin, hostScale) || !gui->get_size (instance.plugin, &width, &height))
+            return false;
+        if (parent == 0)
+            parent = x11.createWindow ({topLeft.x, topLeft.y, (int)width, (int)height});
+        else
+            x11.resizeWindow (parent, (int)width, (int)height);
+        clap_window_t window{};
+        window.api = CLAP_WINDOW_API_X11;
+        window.x11 = parent;
+        return gui->set_parent (instance.plugin, &window) && gui->show (instance.plugin);
+    }
+
+    void close()
+    {
+        if (created)
+            gui->destroy (instance.plugin);
+        created = false;
+    }
+
+    // The host takes a new size for its window as the plug-in adjusts it, and hands it over.
+    bool resize (uint32_t width, uint32_t height)
+    {
+        if (!gui->adjust_size (instance.plugin, &width, &height))
+            return false;
+        x11.resizeWindow (parent, (int)width, (int)height);
+        return gui->set_size (instance.plugin, width, height);
+    }
+
+    juce::Rectangle<int> size() const
+    {
+        uint32_t width = 0, height = 0;
+        gui->get_size (instance.plugin, &width, &height);
+        return {(int)width, (int)height};
+    }
+
+    void runMainLoop() { host.runMainLoop (instance.plugin, 10); }
+
+    // Runs the host's loop until its window shows the editor at the scale; what differs otherwise.
+    juce::String waitForPicture (double scale)
+    {
+        juce::String problem;
+        pumpUntil (
+            [&]
+            {
+                picture = x11.grab (parent);
+                problem = checkEditorPicture (picture, scale);
+                return problem.isEmpty();
+            },
+            [this] { runMainLoop(); });
+        return problem;
+    }
+
+    X11Session& x11;
+    TestHost host;
+    Instance instance;
+    const clap_plugin_gui_t* gui = nullptr;
+    XWindowId parent = 0;
+    bool created = false;
+    juce::Image picture;
+};
+} // namespace
+
+TEST (ClapEditor, OpensEmbeddedAtEveryScale)
+{
+    X11Session x11;
+    ASSERT_TRUE (x11.isOpen());
+    ClapModule module;
+    ASSERT_NE (module.factory, nullptr);
+    for (double scale : {0.5, 1.0, 1.5, 2.0})
+    {
+        SCOPED_TRACE (scale);
+        storeWindowScale (scale);
+        HostedGui hosted (module, x11);
+        ASSERT_TRUE (hosted.open ({0, 0}));
+        EXPECT_EQ (hosted.size(), editorBoundsAtScale (scale));
+        EXPECT_EQ (hosted.waitForPicture (scale), "");
+        saveScreenshot (hosted.picture, "clap-scale-" + juce::String (scale));
+    }
+    storeWindowScale (1.0);
+}
+
+TEST (ClapEditor, HostResizesKeepTheAspectRatioAndLimits)
+{
+    X11Session x11;
+    ASSERT_TRUE (x11.isOpen());
+    ClapModule module;
+    ASSERT_NE (module.factory, nullptr);
+    storeWindowScale (1.0);
+    HostedGui hosted (module, x11);
+    ASSERT_TRUE (hosted.open ({0, 0}));
+
+    ASSERT_TRUE (hosted.gui->can_resize (hosted.instance.plugin));
+    clap_gui_resize_hints_t hints{};
+    ASSERT_TRUE (hosted.gui->get_resize_hints (hosted.instance.plugin, &hints));
+    EXPECT_TRUE (hints.can_resize_horizontally);
+    EXPECT_TRUE (hints.can_resize_vertically);
+    EXPECT_TRUE (hints.preserve_aspect_ratio);
+    EXPECT_EQ (hints.aspect_ratio_width * 625, hints.aspect_ratio_height * 1200);
+
+    // What the host asks for, and the size the editor takes instead.
+    struct Case
+    {
+        uint32_t width, height, adjustedWidth, adjustedHeight;
+    };
+    const Case cases[]{{1200, 625, 1200, 625},   {1800, 937, 1800, 937}, {1800, 2000, 1800, 937},
+                       {3000, 900, 1729, 900},   {100, 100, 600, 312},   {5000, 5000, 2400, 1250},
+                       {2400, 1250, 2400, 1250}, {900, 468, 900, 468}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.width) + " x " + juce::String (c.height));
+        uint32_t width = c.width, height = c.height;
+        ASSERT_TRUE (hosted.gui->adjust_size (hosted.instance.plugin, &width, &height));
+        EXPECT_EQ (width, c.adjustedWidth);
+        EXPECT_EQ (height, c.adjustedHeight);
+        EXPECT_EQ (hosted.gui->set_size (hosted.instance.plugin, c.width, c.height),
+                   c.width == c.adjustedWidth && c.height == c.adjustedHeight);
+        EXPECT_EQ (hosted.size(), juce::Rectangle<int> ((int)c.adjustedWidth, (int)c.adjustedHeight));
+    }
+
+    // Sizes at the host's scale of 2 are twice the editor's own.
+    ASSERT_TRUE (hosted.resize (1200, 625));
+    ASSERT_TRUE (hosted.gui->set_scale (hosted.instance.plugin, 2.0));
+    EXPECT_EQ (hosted.size(), juce::Rectangle<int> (2400, 1250));
+    EXPECT_TRUE (hosted.host.resizeRequests.empty()) << "the host's own changes are not asked back of it";
+}
+
+TEST (ClapEditor, TwoInstancesWithBothEditorsOpen)
+{
+    X11Session x11;
+    ASSERT_TRUE (x11.isOpen());
+    ClapModule module;
+    ASSERT_NE (module.factory, nullptr);
+    storeWindowScale (1.0);
+    HostedGui left (module, x11), right (module, x11);
+    ASSERT_TRUE (left.open ({0, 0}));
+    ASSERT_TRUE (right.open ({1250, 300}));
+    EXPECT_EQ (left.waitForPicture (1.0), "");
+    EXPECT_EQ (right.waitForPicture (1.0), "");
+}
+
+TEST (ClapEditor, FiftyOpenCloseCyclesLeaveNoWindowAndNoThreadBehind)
+{
+    X11Session x11;
+    ASSERT_TRUE (x11.isOpen());
+    ClapModule module;
+    ASSERT_NE (module.factory, nullptr);
+    storeWindowScale (0.5);
+    HostedGui hosted (module, x11);
+
+    // The first opening starts what lives as long as the module (JUCE's own threads and windows).
+    ASSERT_TRUE (hosted.open ({0, 0}));
+    EXPECT_EQ (hosted.waitForPicture (0.5), "");
+    hosted.close();
+    hosted.runMainLoop();
+    const int threads = countThreads();
+    const auto topLevelWindows = x11.children (x11.rootWindow()).size();
+
+    for (int cycle = 0; cycle < 50; ++cycle)
+    {
+        ASSERT_TRUE (hosted.open ({0, 0})) << cycle;
+        EXPECT_TRUE (
+            pumpUntil ([&] { return x11.countMappedChildren (hosted.parent) == 1; }, [&] { hosted.runMainLoop(); }))
+            << cycle;
+        hosted.close();
+        hosted.runMainLoop();
+    }
+    x11.sync();
+    EXPECT_EQ (x11.children (hosted.parent).size(), 0u);
+    EXPECT_EQ (x11.children (x11.rootWindow()).size(), topLevelWindows);
+    EXPECT_TRUE (pumpUntil ([&] { return countThreads() <= threads; }, [&] { hosted.runMainLoop(); }))
+        << countThreads() << " threads, " << threads << " before";
+    storeWindowScale (1.0);
+}
+
+TEST (ClapEditor, SettingsFileFollowsAResizeByTheHost)
+{
+    X11Session x11;
+    ASSERT_TRUE (x11.isOpen());
+    ClapModule module;
+    ASSERT_NE (module.factory, nullptr);
+    storeWindowScale (1.0);
+    HostedGui hosted (module, x11);
+    ASSERT_TRUE (hosted.open ({0, 0}));
+    ASSERT_TRUE (hosted.resize (1800, 937));
+
+    const auto savedScale = []
+    {
+        strata::SettingsStore store ("NACRE", "Velmora");
+        store.loadProductSettings (true);
+        return store.getProductDouble ("WindowSize", 0.0);
+    };
+    EXPECT_TRUE (pumpUntil ([&] { return savedScale() == 1.5; }, [&] { hosted.runMainLoop(); })) << savedScale();
+    EXPECT_EQ (hosted.waitForPicture (1.5), "");
+}
