@@ -1,6 +1,7 @@
 // The params extension: the processor's parameters as CLAP parameters, values from the host and
 // changes of the plug-in's own reported back with their gestures.
 #include "clap/ClapExtensions.h"
+#include "core/OpalParameterTable.h"
 
 #include <algorithm>
 #include <cmath>
@@ -151,8 +152,12 @@ void ClapPluginInstance::buildParameterTable()
         entry.parameter = parameter;
         entry.ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
 
+        // The product's parameters carry CLAP ids frozen in its parameter table; any other is named by
+        // its ID's hash.
         auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (parameter);
-        auto id = withId != nullptr ? hashParameterId (withId->getParameterID()) : (clap_id)i;
+        const auto* spec = withId != nullptr ? nacre::findParameterSpec (withId->getParameterID()) : nullptr;
+        auto id = spec != nullptr ? (clap_id)spec->clapId
+                                  : (withId != nullptr ? hashParameterId (withId->getParameterID()) : (clap_id)i);
         // Collisions are resolved in parameter order, so the result stays the same from run to run.
         while (id == CLAP_INVALID_ID || std::find (taken.begin(), taken.end(), id) != taken.end())
             ++id;

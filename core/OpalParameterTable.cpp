@@ -13,9 +13,12 @@ using FloatMember = strata::StrataParameterFloat* OpalProcessor::*;
 using ChoiceMember = strata::StrataParameterChoice* OpalProcessor::*;
 using BoolMember = strata::StrataParameterBool* OpalProcessor::*;
 
-ParameterSpec unitFloat (const char* name, float defaultProportion, FloatMember member, int versionHint = 1)
+ParameterSpec unitFloat (const char* name, const char* id, uint32_t clapId, float defaultProportion, FloatMember member,
+                         int versionHint = 1)
 {
     return {name,
+            id,
+            clapId,
             versionHint,
             ParameterType::floatByKind,
             defaultProportion,
@@ -29,10 +32,12 @@ ParameterSpec unitFloat (const char* name, float defaultProportion, FloatMember 
             nullptr};
 }
 
-ParameterSpec kindFloat (const char* name, int versionHint, int kind, float defaultProportion, float start, float end,
-                         FloatMember member)
+ParameterSpec kindFloat (const char* name, const char* id, uint32_t clapId, int versionHint, int kind,
+                         float defaultProportion, float start, float end, FloatMember member)
 {
     return {name,
+            id,
+            clapId,
             versionHint,
             ParameterType::floatByKind,
             defaultProportion,
@@ -46,24 +51,37 @@ ParameterSpec kindFloat (const char* name, int versionHint, int kind, float defa
             nullptr};
 }
 
-ParameterSpec ownFloat (const char* name, float defaultProportion, OwnText texts, FloatMember member)
+ParameterSpec ownFloat (const char* name, const char* id, uint32_t clapId, float defaultProportion, OwnText texts,
+                        FloatMember member)
 {
-    return {name,    1,      ParameterType::floatByRange, defaultProportion, -1, 0.0f, 1.0f, texts, {}, member,
-            nullptr, nullptr};
+    return {name, id,     clapId,  1,      ParameterType::floatByRange, defaultProportion, -1, 0.0f, 1.0f, texts,
+            {},   member, nullptr, nullptr};
 }
 
-ParameterSpec choice (const char* name, float defaultProportion, std::vector<const char*> items, ChoiceMember member)
+ParameterSpec choice (const char* name, const char* id, uint32_t clapId, float defaultProportion,
+                      std::vector<const char*> items, ChoiceMember member)
 {
-    return {name,   1,      ParameterType::choice, defaultProportion, -1,
-            0.0f,   1.0f,   OwnText::none,         std::move (items), nullptr,
-            member, nullptr};
+    return {name,
+            id,
+            clapId,
+            1,
+            ParameterType::choice,
+            defaultProportion,
+            -1,
+            0.0f,
+            1.0f,
+            OwnText::none,
+            std::move (items),
+            nullptr,
+            member,
+            nullptr};
 }
 
-ParameterSpec toggle (const char* name, bool defaultOn, std::vector<const char*> labels, BoolMember member,
-                      int versionHint = 1)
+ParameterSpec toggle (const char* name, const char* id, uint32_t clapId, bool defaultOn,
+                      std::vector<const char*> labels, BoolMember member, int versionHint = 1)
 {
-    return {name,    versionHint, ParameterType::toggle, defaultOn ? 1.0f : 0.0f, -1,
-            0.0f,    1.0f,        OwnText::none,         std::move (labels),      nullptr,
+    return {name,    id,    clapId, versionHint,   ParameterType::toggle, defaultOn ? 1.0f : 0.0f,
+            -1,      0.0f,  1.0f,   OwnText::none, std::move (labels),    nullptr,
             nullptr, member};
 }
 
@@ -86,93 +104,116 @@ const std::array<const char*, 24> arpeggiatorSyncNames{
 const std::array<ParameterSpec, numHostParameters>& getParameterTable()
 {
     static const std::array<ParameterSpec, numHostParameters> table{
-        ownFloat ("LFO Rate", 0.5f, OwnText::lfoRate, &P::lfoRate),
-        choice ("LFO Wave", 0.0f, {"SINE", "TRIANGLE", "SQUARE", "SAW UP", "SAW DOWN", "S&H"}, &P::lfoWave),
-        toggle ("LFO Sync", false, offOn, &P::lfoSync),
-        unitFloat ("LFO Delay", 0.0f, &P::lfoDelay),
-        choice ("LFO Trigger Mode", 0.0f, {"MOD WHEEL", "MANUAL", "AUTO"}, &P::lfoTriggerMode),
-        toggle ("LFO Trigger", false, offOn, &P::lfoTrigger),
-        ownFloat ("DCO LFO", 0.0f, OwnText::dcoLfo, &P::dcoLfo),
-        toggle ("DCO LFO Extended", false, offOn, &P::dcoLfoExtended),
-        unitFloat ("DCO PWM", 0.0f, &P::dcoPwm),
-        choice ("DCO Modulation", 1.0f, {"ENV2", "ENV1", "MANUAL", "LFO"}, &P::dcoModulation),
-        toggle ("DCO Pulse", true, offOn, &P::dcoPulse),
-        toggle ("DCO Saw", true, offOn, &P::dcoSaw),
-        toggle ("DCO Suboscillator", false, offOn, &P::dcoSuboscillator),
-        choice ("DCO Suboscillator Octave", 0.0f, {"-12", "-24", "-36"}, &P::dcoSuboscillatorOctave),
-        unitFloat ("DCO Suboscillator Volume", 0.0f, &P::dcoSuboscillatorVolume),
-        unitFloat ("DCO Noise", 0.0f, &P::dcoNoise),
-        unitFloat ("Highpass", 0.0f, &P::highpass),
-        unitFloat ("VCF Frequency", 0.66f, &P::vcfFrequency),
-        unitFloat ("VCF Resonance", 0.1f, &P::vcfResonance),
-        toggle ("VCF Envelope Mode", false, {"POSITIVE", "NEGATIVE"}, &P::vcfEnvelopeMode),
-        toggle ("VCF Envelope Source", false, {"ENV1", "ENV2"}, &P::vcfEnvelopeSource),
-        unitFloat ("VCF Envelope", 0.0f, &P::vcfEnvelope),
-        unitFloat ("VCF LFO", 0.0f, &P::vcfLfo),
-        unitFloat ("VCF Keyboard Tracking", 0.0f, &P::vcfKeyboardTracking),
-        unitFloat ("VCF Velocity", 0.0f, &P::vcfVelocity),
-        toggle ("VCA Mode", false, {"ENVELOPE", "GATE"}, &P::vcaMode),
-        unitFloat ("VCA Level", 0.5f, &P::vcaLevel),
-        unitFloat ("Velocity", 0.0f, &P::velocity),
-        unitFloat ("ENV1 Attack", 0.0f, &P::env1Attack),
-        unitFloat ("ENV1 Decay", 0.0f, &P::env1Decay),
-        unitFloat ("ENV1 Sustain", 1.0f, &P::env1Sustain),
-        unitFloat ("ENV1 Release", 0.1f, &P::env1Release),
-        unitFloat ("ENV2 Attack", 0.0f, &P::env2Attack),
-        unitFloat ("ENV2 Decay", 0.0f, &P::env2Decay),
-        unitFloat ("ENV2 Sustain", 1.0f, &P::env2Sustain),
-        unitFloat ("ENV2 Release", 0.1f, &P::env2Release),
-        toggle ("Glide Legato", false, {"ALWAYS", "LEGATO"}, &P::glideLegato),
-        unitFloat ("Glide", 0.0f, &P::glide),
-        toggle ("Chorus I", false, offOn, &P::chorusI),
-        toggle ("Chorus II", false, offOn, &P::chorusII),
-        ownFloat ("Chorus Rate", 0.5f, OwnText::chorusRate, &P::chorusRate),
-        unitFloat ("Chorus Noise", 0.15f, &P::chorusNoise),
-        toggle ("Chorus Model", false, {"J6", "J60"}, &P::chorusModel),
-        unitFloat ("Drive Amount", 0.5f, &P::driveAmount, 2),
-        unitFloat ("Drive Mix", 0.5f, &P::driveMix, 2),
-        unitFloat ("Drive Tone", 1.0f, &P::driveTone, 2),
-        toggle ("Drive Enable", false, offOn, &P::driveEnable, 2),
-        ownFloat ("Echo Rate", 0.5f, OwnText::echoRate, &P::echoRate),
-        unitFloat ("Echo Feedback", 0.5f, &P::echoFeedback),
-        unitFloat ("Echo Mix", 0.5f, &P::echoMix),
-        toggle ("Echo Sync", true, offOn, &P::echoSync),
-        toggle ("Echo Enable", false, offOn, &P::echoEnable),
-        ownFloat ("Spring PreDelay", 0.0f, OwnText::springPreDelay, &P::springPreDelay),
-        unitFloat ("Spring Tone", 0.5f, &P::springTone),
-        unitFloat ("Spring Mix", 0.5f, &P::springMix),
-        toggle ("Spring Enable", false, offOn, &P::springEnable),
-        kindFloat ("Phaser Rate", 2, strata::rangeKindFrequency, 0.5f, 0.01f, 20.0f, &P::phaserRate),
-        kindFloat ("Phaser Feedback", 2, strata::rangeKindBipolarPercent, 0.5f, 0.0f, 1.0f, &P::phaserFeedback),
-        unitFloat ("Phaser Mix", 0.5f, &P::phaserMix, 2),
-        toggle ("Phaser Enable", false, offOn, &P::phaserEnable, 2),
-        choice ("Arpeggiator Mode", 1.0f, {"RANDOM", "DOWN", "UP & DOWN", "UP"}, &P::arpeggiatorMode),
-        choice ("Arpeggiator Range", 1.0f, {"4 OCT", "3 OCT", "2 OCT", "1 OCT"}, &P::arpeggiatorRange),
-        choice ("Arpeggiator Bar Reset", 1.0f, {"4 BARS", "2 BARS", "1 BAR", "OFF"}, &P::arpeggiatorBarReset),
-        ownFloat ("Arpeggiator Rate", 0.5f, OwnText::arpeggiatorRate, &P::arpeggiatorRate),
-        toggle ("Arpeggiator Sync", true, offOn, &P::arpeggiatorSync),
-        toggle ("Arpeggiator Enable", false, offOn, &P::arpeggiatorEnable),
-        choice ("Arpeggiator Note Order", 0.0f, {"CHORD", "PLAY", "PITCH"}, &P::arpeggiatorNoteOrder),
-        toggle ("Arpeggiator Velocity", false, {"EACH", "LAST"}, &P::arpeggiatorVelocity),
-        ownFloat ("Bend DCO", 0.0f, OwnText::bendDco, &P::bendDco),
-        unitFloat ("Bend VCF", 0.0f, &P::bendVcf),
-        ownFloat ("Mod DCO", 0.5f, OwnText::modDco, &P::modDco),
-        ownFloat ("Mod VCF", 0.5f, OwnText::modVcf, &P::modVcf),
-        toggle ("Hold", false, offOn, &P::hold),
-        unitFloat ("Volume", 0.5f, &P::volume),
-        ownFloat ("Tune", 0.5f, OwnText::tune, &P::tune),
-        choice ("Octave", 0.0f, {"DOWN", "NORMAL", "UP"}, &P::octave),
-        choice ("Voices", 0.0f, {"6",  "7",  "8",  "9",  "10", "11", "12", "13", "14", "15", "16", "17", "18", "19",
-                                 "20", "21", "22", "23", "24", "25", "26", "27", "28", "29", "30", "31", "32"},
+        ownFloat ("LFO Rate", "LFORate", 0x7534e6aau, 0.5f, OwnText::lfoRate, &P::lfoRate),
+        choice ("LFO Wave", "LFOWave", 0x8981cce9u, 0.0f, {"SINE", "TRIANGLE", "SQUARE", "SAW UP", "SAW DOWN", "S&H"},
+                &P::lfoWave),
+        toggle ("LFO Sync", "LFOSync", 0x5c528603u, false, offOn, &P::lfoSync),
+        unitFloat ("LFO Delay", "LFODelay", 0x0b9e73e7u, 0.0f, &P::lfoDelay),
+        choice ("LFO Trigger Mode", "LFOTriggerMode", 0x59c62467u, 0.0f, {"MOD WHEEL", "MANUAL", "AUTO"},
+                &P::lfoTriggerMode),
+        toggle ("LFO Trigger", "LFOTrigger", 0x3dd60ac4u, false, offOn, &P::lfoTrigger),
+        ownFloat ("DCO LFO", "DCOLFO", 0xba85f820u, 0.0f, OwnText::dcoLfo, &P::dcoLfo),
+        toggle ("DCO LFO Extended", "DCOLFOExtended", 0x18fb2e51u, false, offOn, &P::dcoLfoExtended),
+        unitFloat ("DCO PWM", "DCOPWM", 0xc095e4c7u, 0.0f, &P::dcoPwm),
+        choice ("DCO Modulation", "DCOModulation", 0xcfe31063u, 1.0f, {"ENV2", "ENV1", "MANUAL", "LFO"},
+                &P::dcoModulation),
+        toggle ("DCO Pulse", "DCOPulse", 0xe8712f26u, true, offOn, &P::dcoPulse),
+        toggle ("DCO Saw", "DCOSaw", 0xf7b722a2u, true, offOn, &P::dcoSaw),
+        toggle ("DCO Suboscillator", "DCOSuboscillator", 0xbd84ed3fu, false, offOn, &P::dcoSuboscillator),
+        choice ("DCO Suboscillator Octave", "DCOSuboscillatorOctave", 0x0bf30eabu, 0.0f, {"-12", "-24", "-36"},
+                &P::dcoSuboscillatorOctave),
+        unitFloat ("DCO Suboscillator Volume", "DCOSuboscillatorVolume", 0x81399379u, 0.0f, &P::dcoSuboscillatorVolume),
+        unitFloat ("DCO Noise", "DCONoise", 0x59b00579u, 0.0f, &P::dcoNoise),
+        unitFloat ("Highpass", "Highpass", 0x3f6deef0u, 0.0f, &P::highpass),
+        unitFloat ("VCF Frequency", "VCFFrequency", 0xcdc9d236u, 0.66f, &P::vcfFrequency),
+        unitFloat ("VCF Resonance", "VCFResonance", 0x776fea38u, 0.1f, &P::vcfResonance),
+        toggle ("VCF Envelope Mode", "VCFEnvelopeMode", 0x63caee17u, false, {"POSITIVE", "NEGATIVE"},
+                &P::vcfEnvelopeMode),
+        toggle ("VCF Envelope Source", "VCFEnvelopeSource", 0x0d049f31u, false, {"ENV1", "ENV2"},
+                &P::vcfEnvelopeSource),
+        unitFloat ("VCF Envelope", "VCFEnvelope", 0x91d276f4u, 0.0f, &P::vcfEnvelope),
+        unitFloat ("VCF LFO", "VCFLFO", 0xa333eba3u, 0.0f, &P::vcfLfo),
+        unitFloat ("VCF Keyboard Tracking", "VCFKeyboardTracking", 0xc769642cu, 0.0f, &P::vcfKeyboardTracking),
+        unitFloat ("VCF Velocity", "VCFVelocity", 0xd5cc857bu, 0.0f, &P::vcfVelocity),
+        toggle ("VCA Mode", "VCAMode", 0xba562f1au, false, {"ENVELOPE", "GATE"}, &P::vcaMode),
+        unitFloat ("VCA Level", "VCALevel", 0x42481235u, 0.5f, &P::vcaLevel),
+        unitFloat ("Velocity", "Velocity", 0xba408252u, 0.0f, &P::velocity),
+        unitFloat ("ENV1 Attack", "ENV1Attack", 0x49c20c17u, 0.0f, &P::env1Attack),
+        unitFloat ("ENV1 Decay", "ENV1Decay", 0xea189b57u, 0.0f, &P::env1Decay),
+        unitFloat ("ENV1 Sustain", "ENV1Sustain", 0xa160f1dcu, 1.0f, &P::env1Sustain),
+        unitFloat ("ENV1 Release", "ENV1Release", 0x76df7a74u, 0.1f, &P::env1Release),
+        unitFloat ("ENV2 Attack", "ENV2Attack", 0x1bd2573eu, 0.0f, &P::env2Attack),
+        unitFloat ("ENV2 Decay", "ENV2Decay", 0x509cd290u, 0.0f, &P::env2Decay),
+        unitFloat ("ENV2 Sustain", "ENV2Sustain", 0x43f72c63u, 1.0f, &P::env2Sustain),
+        unitFloat ("ENV2 Release", "ENV2Release", 0xd4578173u, 0.1f, &P::env2Release),
+        toggle ("Glide Legato", "GlideLegato", 0xd1db21dcu, false, {"ALWAYS", "LEGATO"}, &P::glideLegato),
+        unitFloat ("Glide", "Glide", 0x16f5c292u, 0.0f, &P::glide),
+        toggle ("Chorus I", "ChorusI", 0xac2126eeu, false, offOn, &P::chorusI),
+        toggle ("Chorus II", "ChorusII", 0x9f2fd8e5u, false, offOn, &P::chorusII),
+        ownFloat ("Chorus Rate", "ChorusRate", 0xa0ede7f9u, 0.5f, OwnText::chorusRate, &P::chorusRate),
+        unitFloat ("Chorus Noise", "ChorusNoise", 0x8fa3c50fu, 0.15f, &P::chorusNoise),
+        toggle ("Chorus Model", "ChorusModel", 0xa4dd92f0u, false, {"J6", "J60"}, &P::chorusModel),
+        unitFloat ("Drive Amount", "DriveAmount", 0xee702d13u, 0.5f, &P::driveAmount, 2),
+        unitFloat ("Drive Mix", "DriveMix", 0x8ea4c407u, 0.5f, &P::driveMix, 2),
+        unitFloat ("Drive Tone", "DriveTone", 0x72242a53u, 1.0f, &P::driveTone, 2),
+        toggle ("Drive Enable", "DriveEnable", 0xb4ac5c20u, false, offOn, &P::driveEnable, 2),
+        ownFloat ("Echo Rate", "EchoRate", 0x750eb8f6u, 0.5f, OwnText::echoRate, &P::echoRate),
+        unitFloat ("Echo Feedback", "EchoFeedback", 0x98762a8bu, 0.5f, &P::echoFeedback),
+        unitFloat ("Echo Mix", "EchoMix", 0xe323aa5au, 0.5f, &P::echoMix),
+        toggle ("Echo Sync", "EchoSync", 0xff276447u, true, offOn, &P::echoSync),
+        toggle ("Echo Enable", "EchoEnable", 0xb59315a3u, false, offOn, &P::echoEnable),
+        ownFloat ("Spring PreDelay", "SpringPreDelay", 0x31daf548u, 0.0f, OwnText::springPreDelay, &P::springPreDelay),
+        unitFloat ("Spring Tone", "SpringTone", 0x9292249cu, 0.5f, &P::springTone),
+        unitFloat ("Spring Mix", "SpringMix", 0x7561bb82u, 0.5f, &P::springMix),
+        toggle ("Spring Enable", "SpringEnable", 0x9a18950bu, false, offOn, &P::springEnable),
+        kindFloat ("Phaser Rate", "PhaserRate", 0x615e4cbcu, 2, strata::rangeKindFrequency, 0.5f, 0.01f, 20.0f,
+                   &P::phaserRate),
+        kindFloat ("Phaser Feedback", "PhaserFeedback", 0xec7b9bc5u, 2, strata::rangeKindBipolarPercent, 0.5f, 0.0f,
+                   1.0f, &P::phaserFeedback),
+        unitFloat ("Phaser Mix", "PhaserMix", 0x97419368u, 0.5f, &P::phaserMix, 2),
+        toggle ("Phaser Enable", "PhaserEnable", 0xf285daddu, false, offOn, &P::phaserEnable, 2),
+        choice ("Arpeggiator Mode", "ArpeggiatorMode", 0x80193b65u, 1.0f, {"RANDOM", "DOWN", "UP & DOWN", "UP"},
+                &P::arpeggiatorMode),
+        choice ("Arpeggiator Range", "ArpeggiatorRange", 0x4a8db66bu, 1.0f, {"4 OCT", "3 OCT", "2 OCT", "1 OCT"},
+                &P::arpeggiatorRange),
+        choice ("Arpeggiator Bar Reset", "ArpeggiatorBarReset", 0x0dba7fa6u, 1.0f, {"4 BARS", "2 BARS", "1 BAR", "OFF"},
+                &P::arpeggiatorBarReset),
+        ownFloat ("Arpeggiator Rate", "ArpeggiatorRate", 0x3667035cu, 0.5f, OwnText::arpeggiatorRate,
+                  &P::arpeggiatorRate),
+        toggle ("Arpeggiator Sync", "ArpeggiatorSync", 0xa6f0f13du, true, offOn, &P::arpeggiatorSync),
+        toggle ("Arpeggiator Enable", "ArpeggiatorEnable", 0x3f7a407du, false, offOn, &P::arpeggiatorEnable),
+        choice ("Arpeggiator Note Order", "ArpeggiatorNoteOrder", 0x7ff7d1b2u, 0.0f, {"CHORD", "PLAY", "PITCH"},
+                &P::arpeggiatorNoteOrder),
+        toggle ("Arpeggiator Velocity", "ArpeggiatorVelocity", 0xafd7616du, false, {"EACH", "LAST"},
+                &P::arpeggiatorVelocity),
+        ownFloat ("Bend DCO", "BendDCO", 0x0d925b8cu, 0.0f, OwnText::bendDco, &P::bendDco),
+        unitFloat ("Bend VCF", "BendVCF", 0x1b3a1b29u, 0.0f, &P::bendVcf),
+        ownFloat ("Mod DCO", "ModDCO", 0xf7bf5ee7u, 0.5f, OwnText::modDco, &P::modDco),
+        ownFloat ("Mod VCF", "ModVCF", 0xc3532ee6u, 0.5f, OwnText::modVcf, &P::modVcf),
+        toggle ("Hold", "Hold", 0x2df295d8u, false, offOn, &P::hold),
+        unitFloat ("Volume", "Volume", 0x74f576afu, 0.5f, &P::volume),
+        ownFloat ("Tune", "Tune", 0xeae94cb3u, 0.5f, OwnText::tune, &P::tune),
+        choice ("Octave", "Octave", 0xabcfca5du, 0.0f, {"DOWN", "NORMAL", "UP"}, &P::octave),
+        choice ("Voices", "Voices", 0x99069c5eu, 0.0f,
+                {"6",  "7",  "8",  "9",  "10", "11", "12", "13", "14", "15", "16", "17", "18", "19",
+                 "20", "21", "22", "23", "24", "25", "26", "27", "28", "29", "30", "31", "32"},
                 &P::voices),
-        unitFloat ("Age", 0.0f, &P::age),
-        toggle ("Monophonic", true, offOn, &P::monophonic),
-        toggle ("Legato", false, offOn, &P::legato),
-        unitFloat ("Unison Fat", 0.0f, &P::unisonFat),
-        choice ("Unison Amount", 0.0f, {"1", "2", "3", "4", "5", "6"}, &P::unisonAmount),
-        toggle ("Bypass", true, offOn, &P::bypass),
+        unitFloat ("Age", "Age", 0x8ecbe13cu, 0.0f, &P::age),
+        toggle ("Monophonic", "Monophonic", 0xaacbf03fu, true, offOn, &P::monophonic),
+        toggle ("Legato", "Legato", 0xf78f4dd7u, false, offOn, &P::legato),
+        unitFloat ("Unison Fat", "UnisonFat", 0x5062f7a6u, 0.0f, &P::unisonFat),
+        choice ("Unison Amount", "UnisonAmount", 0x066b1c83u, 0.0f, {"1", "2", "3", "4", "5", "6"}, &P::unisonAmount),
+        toggle ("Bypass", "Bypass", 0x34540dcdu, true, offOn, &P::bypass),
     };
     return table;
+}
+
+const ParameterSpec* findParameterSpec (const juce::String& id)
+{
+    for (const auto& row : getParameterTable())
+        if (id == row.id)
+            return &row;
+    return nullptr;
 }
 
 //==============================================================================
@@ -440,7 +481,7 @@ void OpalProcessor::createParameters()
 
     for (auto& row : getParameterTable())
     {
-        const juce::ParameterID id (row.name, row.versionHint);
+        const strata::ParameterIdentity id (juce::ParameterID (row.id, row.versionHint), row.name);
         juce::StringArray texts;
         for (auto* text : row.texts)
             texts.add (text);

@@ -3,6 +3,7 @@
 #include "core/StrataParameters.h"
 
 #include <array>
+#include <cstdint>
 #include <vector>
 
 class OpalProcessor;
@@ -37,7 +38,11 @@ enum class OwnText
 // One host parameter. Exactly one of the three member pointers is set, by the parameter's type.
 struct ParameterSpec
 {
-    const char* name;
+    const char* name; // display name
+    // What saved states, presets, the MIDI-learn map and automation know the parameter by. Both are
+    // frozen: they never follow a change of the display name.
+    const char* id;
+    uint32_t clapId;
     int versionHint;
     ParameterType type;
     float defaultPassed; // proportion for floats and choices, 0 or 1 for switches
@@ -55,6 +60,9 @@ constexpr int numHostParameters = 83;
 
 // The host parameters in the order they are made and published.
 const std::array<ParameterSpec, numHostParameters>& getParameterTable();
+
+// The row of the parameter with the given ID; null when there is none.
+const ParameterSpec* findParameterSpec (const juce::String& id);
 
 extern const std::array<const char*, 24> lfoSyncNames;
 extern const std::array<const char*, 21> echoSyncNames;

@@ -13,6 +13,7 @@
 #include "strata/gui/StrataLookAndFeel.h"
 #include "strata/services/PluginNotifications.h"
 
+#include <array>
 #include <functional>
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <memory>
@@ -49,6 +50,13 @@ public:
 
     // The state element: every parameter, the version and the module order.
     juce::XmlElement createStateXml() const;
+    // A state's "Version" as (major, minor, patch); a missing or unreadable one reads as 0.0.0, older than
+    // any version that wrote states.
+    using StateVersion = std::array<int, 3>;
+    static StateVersion readStateVersion (const juce::XmlElement& state);
+    // A state written by an older version, brought to this version's attributes; any other is returned as
+    // it is. Every state is read through it.
+    static juce::XmlElement migrateState (const juce::XmlElement& state);
     // Applies a state, preset or clipboard element; null or a foreign tag changes nothing and gives false.
     bool applyStateXml (const juce::XmlElement* state, bool respectLocks);
     void copyPresetToClipboard();

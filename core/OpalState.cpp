@@ -5,6 +5,7 @@
 #include "strata/services/Paths.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -62,6 +63,33 @@ juce::StringArray splitLockText (const juce::String& text)
     }
 }
 
+OpalProcessor::StateVersion parseVersion (const juce::String& text)
+{
+    // Each part's leading digits count ("2.0.0-rc1" is 2.0.0); a part without any makes the whole unreadable.
+    const auto parts = juce::StringArray::fromTokens (text.trim(), ".", "");
+    if (parts.isEmpty() || parts.size() > 3)
+        return {};
+    OpalProcessor::StateVersion version{};
+    for (int i = 0; i < parts.size(); ++i)
+    {
+        const auto digits = parts[i].initialSectionContainingOnly ("0123456789");
+        if (digits.isEmpty() || digits.length() > 9)
+            return {};
+        version[(size_t)i] = digits.getIntValue();
+    }
+    return version;
+}
+
+// One step per version that changed what a state's attributes mean, oldest first: each rewrites a state
+// written before `introducedIn` the way that version reads it. States of this version's format are the
+// first there are, so no step exists yet.
+struct MigrationStep
+{
+    OpalProcessor::StateVersion introducedIn;
+    void (*apply) (juce::XmlElement& state);
+};
+const std::array<MigrationStep, 0> migrationSteps{};
+
 // The suspension of processing lasts for the whole apply, whatever path it takes out.
 struct ScopedSuspension
 {
@@ -114,6 +142,25 @@ juce::XmlElement OpalProcessor::createStateXml() const
     return state;
 }
 
+OpalProcessor::StateVersion OpalProcessor::readStateVersion (const juce::XmlElement& state)
+{
+    return parseVersion (state.getStringAttribute ("Version"));
+}
+
+juce::XmlElement OpalProcessor::migrateState (const juce::XmlElement& state)
+{
+    juce::XmlElement migrated (state);
+    const auto written = readStateVersion (state);
+    if (written >= parseVersion (nacre::versionString))
+        return migrated;
+
+    for (const auto& step : migrationSteps)
+        if (written < step.introducedIn)
+            step.apply (migrated);
+    migrated.setAttribute ("Version", nacre::versionString);
+    return migrated;
+}
+
 void OpalProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     auto state = createStateXml();
@@ -164,12 +211,14 @@ bool OpalProcessor::restoreState (const void* data, int sizeInBytes)
     return applyStateXml (state.get(), false);
 }
 
-bool OpalProcessor::applyStateXml (const juce::XmlElement* state, bool respectLocks)
+bool OpalProcessor::applyStateXml (const juce::XmlElement* given, bool respectLocks)
 {
     const ScopedSuspension suspension (*this);
 
-    if (state == nullptr || !isStateTag (state->getTagName()))
+    if (given == nullptr || !isStateTag (given->getTagName()))
         return false;
+    const auto migrated = migrateState (*given);
+    const auto* state = &migrated;
 
     releaseResources();
 

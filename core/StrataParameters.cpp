@@ -229,12 +229,23 @@ std::pair<StrataParameterFloat::ValueToText, StrataParameterFloat::TextToValue> 
 }
 
 //==============================================================================
-StrataParameterFloat::StrataParameterFloat (const juce::ParameterID& parameterId, ParameterListener listenerToUse,
+ParameterIdentity::ParameterIdentity (const juce::ParameterID& displayName)
+    : id (withoutSpaces (displayName)), name (displayName.getParamID())
+{
+}
+
+ParameterIdentity::ParameterIdentity (const juce::ParameterID& idToUse, const juce::String& nameToShow)
+    : id (idToUse), name (nameToShow)
+{
+}
+
+//==============================================================================
+StrataParameterFloat::StrataParameterFloat (const ParameterIdentity& identity, ParameterListener listenerToUse,
                                             int rangeKind, bool isMeta, float defaultProportion, float rangeStart,
                                             float rangeEnd)
-    : juce::RangedAudioParameter (withoutSpaces (parameterId), parameterId.getParamID()),
+    : juce::RangedAudioParameter (identity.id, identity.name),
       range (makeParameterRange (rangeKind, rangeStart, rangeEnd)), listener (std::move (listenerToUse)),
-      metaParameter (isMeta), listenerName (parameterId.getParamID().substring (0, listenerNameLength))
+      metaParameter (isMeta), listenerName (identity.name.substring (0, listenerNameLength))
 {
     defaultValue = convertFrom0to1 (clampedProportion (defaultProportion));
     value.store (defaultValue);
@@ -247,13 +258,13 @@ StrataParameterFloat::StrataParameterFloat (const juce::ParameterID& parameterId
     setValue (clampedProportion (defaultProportion));
 }
 
-StrataParameterFloat::StrataParameterFloat (const juce::ParameterID& parameterId, float defaultProportion,
+StrataParameterFloat::StrataParameterFloat (const ParameterIdentity& identity, float defaultProportion,
                                             juce::NormalisableRange<float> rangeToUse, ValueToText valueToTextToUse,
                                             TextToValue textToValueToUse, ParameterListener listenerToUse, bool isMeta)
-    : juce::RangedAudioParameter (withoutSpaces (parameterId), parameterId.getParamID()),
-      range (std::move (rangeToUse)), valueToText (std::move (valueToTextToUse)),
-      textToValue (std::move (textToValueToUse)), listener (std::move (listenerToUse)), metaParameter (isMeta),
-      listenerName (parameterId.getParamID().substring (0, listenerNameLength))
+    : juce::RangedAudioParameter (identity.id, identity.name), range (std::move (rangeToUse)),
+      valueToText (std::move (valueToTextToUse)), textToValue (std::move (textToValueToUse)),
+      listener (std::move (listenerToUse)), metaParameter (isMeta),
+      listenerName (identity.name.substring (0, listenerNameLength))
 {
     defaultValue = convertFrom0to1 (clampedProportion (defaultProportion));
     value.store (defaultValue);
@@ -330,12 +341,12 @@ float StrataParameterFloat::getValueForText (const juce::String& text) const
 }
 
 //==============================================================================
-StrataParameterChoice::StrataParameterChoice (const juce::ParameterID& parameterId, float defaultProportion,
+StrataParameterChoice::StrataParameterChoice (const ParameterIdentity& identity, float defaultProportion,
                                               ParameterListener listenerToUse, const juce::StringArray& items,
                                               bool isAutomatable)
-    : juce::RangedAudioParameter (withoutSpaces (parameterId), parameterId.getParamID()), choices (items),
-      range (makeChoiceRange (items.size())), listener (std::move (listenerToUse)), automatable (isAutomatable),
-      listenerName (parameterId.getParamID().substring (0, listenerNameLength))
+    : juce::RangedAudioParameter (identity.id, identity.name), choices (items), range (makeChoiceRange (items.size())),
+      listener (std::move (listenerToUse)), automatable (isAutomatable),
+      listenerName (identity.name.substring (0, listenerNameLength))
 {
     defaultValue = convertFrom0to1 (clampedProportion (defaultProportion));
     value.store (defaultValue);
@@ -376,11 +387,10 @@ float StrataParameterChoice::getValueForText (const juce::String& text) const
 }
 
 //==============================================================================
-StrataParameterBool::StrataParameterBool (const juce::ParameterID& parameterId, const juce::String& name,
-                                          bool defaultOn, ParameterListener listenerToUse,
-                                          const juce::StringArray& labels)
-    : juce::RangedAudioParameter (withoutSpaces (parameterId), name), defaultValue (defaultOn ? 1.0f : 0.0f),
-      listener (std::move (listenerToUse)), listenerName (name.substring (0, listenerNameLength))
+StrataParameterBool::StrataParameterBool (const ParameterIdentity& identity, bool defaultOn,
+                                          ParameterListener listenerToUse, const juce::StringArray& labels)
+    : juce::RangedAudioParameter (identity.id, identity.name), defaultValue (defaultOn ? 1.0f : 0.0f),
+      listener (std::move (listenerToUse)), listenerName (identity.name.substring (0, listenerNameLength))
 {
     value.store (defaultValue);
 
@@ -405,9 +415,11 @@ StrataParameterBool::StrataParameterBool (const juce::ParameterID& parameterId, 
     };
 }
 
-StrataParameterBool::StrataParameterBool (const juce::ParameterID& parameterId, bool defaultOn,
-                                          ParameterListener listenerToUse, const juce::StringArray& labels)
-    : StrataParameterBool (parameterId, parameterId.getParamID(), defaultOn, std::move (listenerToUse), labels)
+StrataParameterBool::StrataParameterBool (const juce::ParameterID& parameterId, const juce::String& name,
+                                          bool defaultOn, ParameterListener listenerToUse,
+                                          const juce::StringArray& labels)
+    : StrataParameterBool (ParameterIdentity (withoutSpaces (parameterId), name), defaultOn, std::move (listenerToUse),
+                           labels)
 {
 }
 

@@ -4,9 +4,9 @@
 #include "strata/dsp/LinearRamp.h"
 
 #include <atomic>
-#include <limits>
 #include <functional>
 #include <juce_audio_processors/juce_audio_processors.h>
+#include <limits>
 
 namespace strata
 {
@@ -41,6 +41,18 @@ private:
     const std::atomic<float>& source;
 };
 
+// What states, presets, the MIDI-learn map and hosts know a parameter by (its ID and version hint), and the
+// name it shows. Made from one ParameterID, the ID is the display name with its spaces removed; a product
+// that must keep its IDs however names change gives both.
+struct ParameterIdentity
+{
+    ParameterIdentity (const juce::ParameterID& displayName);
+    ParameterIdentity (const juce::ParameterID& idToUse, const juce::String& nameToShow);
+
+    juce::ParameterID id;
+    juce::String name;
+};
+
 // Host parameter with a real value in the units of its range.
 class StrataParameterFloat : public juce::RangedAudioParameter
 {
@@ -49,11 +61,11 @@ public:
     using TextToValue = std::function<float (const juce::String& text)>;
 
     // By range kind: range and texts come from the kind (see makeParameterRange).
-    StrataParameterFloat (const juce::ParameterID& parameterId, ParameterListener listener, int rangeKind, bool isMeta,
+    StrataParameterFloat (const ParameterIdentity& identity, ParameterListener listener, int rangeKind, bool isMeta,
                           float defaultProportion, float rangeStart, float rangeEnd);
 
     // By range object; empty text functions are replaced by the default ones.
-    StrataParameterFloat (const juce::ParameterID& parameterId, float defaultProportion,
+    StrataParameterFloat (const ParameterIdentity& identity, float defaultProportion,
                           juce::NormalisableRange<float> range, ValueToText valueToText, TextToValue textToValue,
                           ParameterListener listener, bool isMeta);
 
@@ -88,7 +100,6 @@ private:
     std::atomic<float> valueOfGivenProportion{std::numeric_limits<float>::quiet_NaN()};
 
 public:
-
 private:
     void notifyListener();
 
@@ -104,7 +115,7 @@ public:
     using ValueToText = std::function<juce::String (int index, int maximumLength)>;
     using TextToValue = std::function<int (const juce::String& text)>;
 
-    StrataParameterChoice (const juce::ParameterID& parameterId, float defaultProportion, ParameterListener listener,
+    StrataParameterChoice (const ParameterIdentity& identity, float defaultProportion, ParameterListener listener,
                            const juce::StringArray& items, bool isAutomatable);
 
     float getValue() const override;
@@ -146,7 +157,7 @@ public:
     // labels[0] is the off text, labels[1] the on text.
     StrataParameterBool (const juce::ParameterID& parameterId, const juce::String& name, bool defaultOn,
                          ParameterListener listener, const juce::StringArray& labels);
-    StrataParameterBool (const juce::ParameterID& parameterId, bool defaultOn, ParameterListener listener,
+    StrataParameterBool (const ParameterIdentity& identity, bool defaultOn, ParameterListener listener,
                          const juce::StringArray& labels);
 
     float getValue() const override { return value.load(); }

@@ -3,11 +3,11 @@
 #include "support/TestSupport.h"
 
 #include <cstdlib>
+#include <gtest/gtest.h>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
-#include <gtest/gtest.h>
-#include <memory>
 
 namespace
 {
@@ -281,7 +281,46 @@ TEST_F (OpalState, ForeignAndOlderElementsAndOddValues)
         c.check (processor);
         EXPECT_FALSE (processor.isSuspended());
     }
+}
 
+TEST_F (OpalState, VersionIsReadBackAndOlderStatesGoThroughTheMigration)
+{
+    using V = OpalProcessor::StateVersion;
+    const std::pair<const char*, V> versions[] = {
+        {"1.2.1", {1, 2, 1}}, {"1.10", {1, 10, 0}},   {" 2.0.0-rc1 ", {2, 0, 0}},
+        {"0.9", {0, 9, 0}},   {"", {0, 0, 0}},        {"abc", {0, 0, 0}},
+        {"1..2", {0, 0, 0}},  {"1.2.3.4", {0, 0, 0}}, {"99999999999", {0, 0, 0}},
+    };
+    for (const auto& [text, expected] : versions)
+    {
+        juce::XmlElement state ("NACRE_SETTINGS");
+        state.setAttribute ("Version", text);
+        EXPECT_EQ (OpalProcessor::readStateVersion (state), expected) << text;
+    }
+    EXPECT_LT ((V{1, 9, 9}), (V{1, 10, 0}));
+
+    OpalProcessor processor;
+    const auto written = processor.createStateXml();
+    EXPECT_EQ (OpalProcessor::readStateVersion (written), (V{1, 2, 1}));
+
+    // An older state, or one without a version, comes out in this version's terms; this version's own
+    // and a newer one are read as they stand. No step changes any other attribute yet.
+    const auto withoutVersion = [] (juce::XmlElement state)
+    {
+        state.removeAttribute ("Version");
+        return state;
+    };
+    const auto unversioned = withoutVersion (written);
+    for (const juce::String version : {"0.9", "", "1.2.1", "7.0"})
+    {
+        auto state = unversioned;
+        if (version.isNotEmpty())
+            state.setAttribute ("Version", version);
+        const auto migrated = OpalProcessor::migrateState (state);
+        const bool older = OpalProcessor::readStateVersion (state) < V{1, 2, 1};
+        EXPECT_EQ (migrated.getStringAttribute ("Version"), older ? "1.2.1" : version) << version;
+        EXPECT_TRUE (withoutVersion (migrated).isEquivalentTo (&unversioned, false)) << version;
+    }
 }
 
 // What a host hands back is refused whole when it is not a state of this product that can be read
@@ -306,7 +345,8 @@ TEST_F (OpalState, RefusedHostStatesRestoreNothing)
         {"not XML", blobOf ("Volume=0.3")},
         {"ends inside a UTF-8 sequence", cutInsideUtf8},
         // Made JUCE's XML parser loop for ever.
-        {"stray UTF-8 bytes in a value", blobOfBytes ("<NACRE_SETTINGS Volume=\"0.3\" LFORate=\"1\xbb\xa6\" Page=\"3\"/>")},
+        {"stray UTF-8 bytes in a value",
+         blobOfBytes ("<NACRE_SETTINGS Volume=\"0.3\" LFORate=\"1\xbb\xa6\" Page=\"3\"/>")},
         {"nested deeper than a state", blobOf (juce::String::repeatedString ("<NACRE_SETTINGS>", 100))},
         {"document type", blobOf ("<!DOCTYPE x [<!ENTITY v \"0.3\">]><NACRE_SETTINGS Volume=\"&v;\"/>")},
     };

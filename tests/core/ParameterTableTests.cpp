@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <map>
+#include <set>
 
 namespace
 {
@@ -214,6 +215,33 @@ TEST (ParameterTable, PointerMembersHoldTheirParametersInDeclarationOrder)
         EXPECT_LT (previous, address) << "member " << order;
         previous = address;
     }
+}
+
+TEST (ParameterTable, IdentityIsFrozenInTheTable)
+{
+    // Saved projects and automation name parameters by these IDs, and CLAP hosts by ids that were the
+    // FNV-1a hash of the ID when they were frozen: neither may ever change.
+    const auto fnv1a = [] (const char* text)
+    {
+        uint32_t hash = 2166136261u;
+        for (auto* p = text; *p != 0; ++p)
+            hash = (hash ^ (uint8_t)*p) * 16777619u;
+        return hash;
+    };
+
+    const auto& table = nacre::getParameterTable();
+    std::set<uint32_t> clapIds;
+    for (const auto& row : rows)
+    {
+        const auto& spec = table[(size_t)row.index];
+        EXPECT_STREQ (spec.id, row.id) << row.name;
+        EXPECT_EQ (spec.clapId, fnv1a (row.id)) << row.name;
+        EXPECT_NE (spec.clapId, 0xffffffffu) << row.name;
+        EXPECT_EQ (nacre::findParameterSpec (row.id), &spec) << row.name;
+        clapIds.insert (spec.clapId);
+    }
+    EXPECT_EQ (clapIds.size(), 83u);
+    EXPECT_EQ (nacre::findParameterSpec ("VCF Frequency"), nullptr);
 }
 
 TEST (ParameterTable, SyncNameTables)

@@ -66,6 +66,20 @@ TEST (StrataParameters, IdentityAndHostAnswers)
     EXPECT_EQ (longForm.getParameterID(), "EchoSync");
     EXPECT_EQ (shortForm.getNumSteps(), 2);
     EXPECT_TRUE (shortForm.isBoolean());
+
+    // An identity given whole keeps its ID whatever the name shown.
+    const strata::ParameterIdentity renamed (juce::ParameterID ("VCFFrequency", 1), "Filter Cutoff");
+    strata::StrataParameterFloat byKind (renamed, recorder.listener(), 0, false, 0.5f, 0.0f, 1.0f);
+    strata::StrataParameterChoice items (renamed, 0.0f, nullptr, fourItems, true);
+    strata::StrataParameterBool toggle (renamed, false, nullptr, {"off", "on"});
+    for (const juce::RangedAudioParameter* parameter :
+         std::initializer_list<const juce::RangedAudioParameter*>{&byKind, &items, &toggle})
+    {
+        EXPECT_EQ (parameter->getParameterID(), "VCFFrequency");
+        EXPECT_EQ (parameter->getName (100), "Filter Cutoff");
+    }
+    ASSERT_FALSE (recorder.calls.empty());
+    EXPECT_EQ (recorder.calls.back().name, "Filter Cutoff");
 }
 
 TEST (StrataParameters, FloatCallsItsListenerTwiceWhileMadeAndOnEverySet)
@@ -312,8 +326,8 @@ TEST (StrataParameters, BadTextsAndProportionsStayInsideTheRange)
 TEST (StrataParameters, FloatReportsBackTheProportionItWasGivenUnlessItSnapped)
 {
     juce::Random random (3);
-    for (int kind : { strata::rangeKindFrequency, strata::rangeKindBipolarPercent, strata::rangeKindLogarithmic,
-                      strata::rangeKindQuartic })
+    for (int kind : {strata::rangeKindFrequency, strata::rangeKindBipolarPercent, strata::rangeKindLogarithmic,
+                     strata::rangeKindQuartic})
     {
         strata::StrataParameterFloat parameter (juce::ParameterID ("Phaser Rate", 2), nullptr, kind, false, 0.5f, 0.01f,
                                                 20.0f);

@@ -1,4 +1,5 @@
 // The CLAP module in the project's own CLAP host, without a display.
+#include "core/OpalParameterTable.h"
 #include "core/OpalProcessor.h"
 #include "hosts/ClapTestHost.h"
 #include "support/TestSupport.h"
@@ -241,7 +242,7 @@ TEST (ClapHost, ParametersMatchTheProcessor)
         const auto& info = infos[i];
         SCOPED_TRACE (info.name);
         EXPECT_EQ (juce::String::fromUTF8 (info.name), expected[(int)i]->getName (255));
-        EXPECT_NE (info.id, CLAP_INVALID_ID);
+        EXPECT_EQ (info.id, nacre::getParameterTable()[i].clapId);
         EXPECT_EQ ((info.flags & CLAP_PARAM_IS_AUTOMATABLE) != 0, expected[(int)i]->isAutomatable());
         EXPECT_LE (info.min_value, info.default_value);
         EXPECT_LE (info.default_value, info.max_value);
