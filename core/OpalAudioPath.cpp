@@ -198,7 +198,7 @@ void OpalProcessor::renderBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuf
         for (int channel = 1; channel <= 16; ++channel)
             midi.addEvent (juce::MidiMessage::controllerEvent (channel, 123, 0), 0);
 
-    keyboardState.processNextMidiBuffer (midi, 0, numSamples, true);
+    keyboardBridge.processNextMidiBuffer (midi, numSamples);
 
     renderVoices (left, right, midi, numSamples);
 
