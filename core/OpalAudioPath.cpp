@@ -1,7 +1,6 @@
 // The processor's side of the host's audio callback: preparation, the per-block road from MIDI and
 // parameters to the engine, and the output chain.
 #include "core/OpalProcessor.h"
-#include "strata/dsp/SampleRate.h"
 
 #include <cmath>
 
@@ -15,6 +14,13 @@ bool isUsableTempo (double bpm) noexcept
     return std::isfinite (bpm) && bpm >= 1.0 && bpm <= 1000.0;
 }
 
+// Rates outside this range are no host's: they keep the rate the processor already has. The top
+// one keeps every ramp length and delay in samples countable.
+bool isUsableSampleRate (double rate) noexcept
+{
+    return std::isfinite (rate) && rate >= 1000.0 && rate <= 1536000.0;
+}
+
 bool isController (const uint8_t* data, int size) noexcept
 {
     return size >= 3 && (data[0] & 0xf0) == 0xb0;
@@ -23,8 +29,7 @@ bool isController (const uint8_t* data, int size) noexcept
 
 void OpalProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
-    // A rate that is no host's keeps the one the processor already has.
-    if (strata::isUsableSampleRate (sampleRate))
+    if (isUsableSampleRate (sampleRate))
         currentSampleRate = sampleRate;
 
     maximumBlockSize = maximumExpectedSamplesPerBlock < 1 ? 256 : maximumExpectedSamplesPerBlock;
@@ -86,7 +91,7 @@ void OpalProcessor::reset()
 
 void OpalProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
-    const juce::ScopedNoDenormals noDenormals;
+    juce::ScopedNoDenormals noDenormals;
     const int n = buffer.getNumSamples();
     const int outs = getTotalNumOutputChannels();
 
@@ -155,13 +160,13 @@ void OpalProcessor::renderToOutput (juce::AudioBuffer<float>& buffer, juce::Midi
 
 void OpalProcessor::render (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, int numSamples)
 {
-    const juce::ScopedNoDenormals noDenormals;
     renderBlock (buffer, midi, numSamples, true);
 }
 
 void OpalProcessor::renderBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& hostMidi, int numSamples,
                                  bool readHostPosition)
 {
+    juce::ScopedNoDenormals noDenormals;
     float* left = buffer.getWritePointer (0);
     float* right = buffer.getNumChannels() > 1 ? buffer.getWritePointer (1) : nullptr;
 
@@ -198,7 +203,7 @@ void OpalProcessor::renderBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuf
         for (int channel = 1; channel <= 16; ++channel)
             midi.addEvent (juce::MidiMessage::controllerEvent (channel, 123, 0), 0);
 
-    keyboardBridge.processNextMidiBuffer (midi, numSamples);
+    keyboardState.processNextMidiBuffer (midi, 0, numSamples, true);
 
     renderVoices (left, right, midi, numSamples);
 

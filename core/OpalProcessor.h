@@ -1,6 +1,5 @@
 #pragma once
 
-#include "core/KeyboardStateBridge.h"
 #include "core/OutputChainParts.h"
 #include "core/StrataParameters.h"
 #include "core/StrataProcessor.h"
@@ -208,8 +207,6 @@ public:
     std::unique_ptr<strata::StrataLookAndFeel> lookAndFeel;
     std::shared_ptr<SharedData> sharedData;
     juce::MidiKeyboardState keyboardState;
-    // The only way the audio thread meets keyboardState.
-    KeyboardStateBridge keyboardBridge{keyboardState};
 
 private:
     void createParameters();

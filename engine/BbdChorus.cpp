@@ -1,7 +1,5 @@
 #include "engine/BbdChorus.h"
 
-#include "strata/dsp/SampleRate.h"
-
 #include <cmath>
 
 namespace
@@ -129,7 +127,8 @@ void BbdChorus::applyNominalCutoffs()
 
 void BbdChorus::prepare (int maximumBlockSize, int numChannels, double newSampleRate)
 {
-    newSampleRate = strata::usableSampleRateOr (newSampleRate, strata::defaultSampleRate);
+    if (!(newSampleRate > 0.0) || !std::isfinite (newSampleRate))
+        newSampleRate = 44100.0;
 
     maximumBlockSize = std::max (1, maximumBlockSize);
     sampleRate = newSampleRate;

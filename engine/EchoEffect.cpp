@@ -1,5 +1,4 @@
 #include "engine/EchoEffect.h"
-#include "strata/dsp/SampleRate.h"
 
 #include <cmath>
 
@@ -23,7 +22,7 @@ EchoEffect::EchoEffect() : ring (2, ringSize)
 
 void EchoEffect::prepare (double newSampleRate)
 {
-    if (! strata::isUsableSampleRate (newSampleRate))
+    if (! (newSampleRate > 0.0) || ! std::isfinite (newSampleRate))
         return;
 
     sampleRate = newSampleRate;

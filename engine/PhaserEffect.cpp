@@ -1,5 +1,4 @@
 #include "engine/PhaserEffect.h"
-#include "strata/dsp/SampleRate.h"
 
 #include <cmath>
 
@@ -12,7 +11,7 @@ PhaserEffect::PhaserEffect()
 
 void PhaserEffect::prepare (double newSampleRate)
 {
-    if (! strata::isUsableSampleRate (newSampleRate))
+    if (! (newSampleRate > 0.0) || ! std::isfinite (newSampleRate))
         return;
 
     sampleRate = newSampleRate;

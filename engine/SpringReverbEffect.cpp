@@ -1,5 +1,4 @@
 #include "engine/SpringReverbEffect.h"
-#include "strata/dsp/SampleRate.h"
 
 #include "BinaryData.h"
 
@@ -57,7 +56,7 @@ void SpringReverbEffect::loadImpulseResponse()
 
 void SpringReverbEffect::prepare (double newSampleRate, int newBlockSize)
 {
-    if (! strata::isUsableSampleRate (newSampleRate))
+    if (! (newSampleRate > 0.0) || ! std::isfinite (newSampleRate))
         return;
     newBlockSize = juce::jmax (1, newBlockSize);
 

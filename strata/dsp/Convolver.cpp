@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
-#include <juce_audio_basics/juce_audio_basics.h>
 #include <xmmintrin.h>
 
 namespace strata
@@ -76,6 +75,14 @@ int nextPowerOfTwo (int n) noexcept
         p <<= 1;
     return p;
 }
+
+// Flush-to-zero and denormals-are-zero for the scope, restoring the caller's setting.
+struct DenormalGuard
+{
+    DenormalGuard() noexcept : saved (_mm_getcsr()) { _mm_setcsr (saved | 0x8040u); }
+    ~DenormalGuard() { _mm_setcsr (saved); }
+    const unsigned int saved;
+};
 
 int strippedLength (const float* ir, int length) noexcept
 {
@@ -154,8 +161,7 @@ bool SingleConvolver::init (int newBlockSize, const float* ir, int irLength, boo
 
 void SingleConvolver::process (const float* input, float* output, int length) noexcept
 {
-    // Runs on the audio thread and on the background threads, each of which needs the mode set.
-    const juce::ScopedNoDenormals noDenormals;
+    DenormalGuard noDenormals;
 
     if (segmentCount == 0 || !ready.load (std::memory_order_acquire) || length <= 0)
         return;

@@ -1,7 +1,5 @@
 #include "strata/dsp/ConvolverEngine.h"
 
-#include "strata/dsp/SampleRate.h"
-
 #include <cmath>
 
 namespace strata
@@ -15,6 +13,12 @@ constexpr int busyWaitMs = 110;
 void sleepUntilNextTry()
 {
     juce::Time::waitForMillisecondCounter (juce::Time::getMillisecondCounter() + busyWaitMs);
+}
+
+// Rates outside this range are treated as corrupt.
+bool isUsableRate (double rate) noexcept
+{
+    return std::isfinite (rate) && rate >= 1000.0 && rate <= 1.0e6;
 }
 
 int headSizeFor (int block) noexcept
@@ -199,9 +203,9 @@ void ConvolverEngine::setImpulseResponseHoldingBusy (const juce::AudioBuffer<flo
     loaded.store (false);
     renderProgress.store (0.5);
 
-    if (!isUsableSampleRate (newSampleRate))
-        newSampleRate = defaultSampleRate;
-    if (!isUsableSampleRate (newFileSampleRate))
+    if (!isUsableRate (newSampleRate))
+        newSampleRate = 44100.0;
+    if (!isUsableRate (newFileSampleRate))
         newFileSampleRate = newSampleRate;
 
     outputGain.reset (newSampleRate, 0.01);
@@ -311,7 +315,7 @@ void ConvolverEngine::storeFades (const Parameters& p)
 void ConvolverEngine::convertSampleRate (const juce::AudioBuffer<float>& source, juce::AudioBuffer<float>& destination,
                                          double fromRate, double toRate)
 {
-    if (std::abs (fromRate - toRate) < 1.0e-6 || !isUsableSampleRate (fromRate) || !isUsableSampleRate (toRate))
+    if (std::abs (fromRate - toRate) < 1.0e-6 || !isUsableRate (fromRate) || !isUsableRate (toRate))
     {
         destination.makeCopyOf (source);
         return;
