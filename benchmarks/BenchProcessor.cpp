@@ -2,6 +2,7 @@
 #include "core/OpalProcessor.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <juce_events/juce_events.h>
 
@@ -28,6 +29,9 @@ double renderSeconds (OpalProcessor& processor, double sampleRate, int blockSize
 
 int main()
 {
+    // The processors measured here ask no news feed on the internet: its default address is a closed
+    // port on this machine.
+    ::setenv (strata::PluginNotifications::feedAddressVariable, "http://127.0.0.1:1/", 0);
     juce::ScopedJuceInitialiser_GUI juce;
     constexpr int blockSize = 256;
     constexpr double seconds = 20.0;

@@ -1,6 +1,7 @@
 // One plug-in instance: the clap_plugin_t table and the instance's life from init to destroy.
 #include "clap/ClapExtensions.h"
 #include "clap/ClapGui.h"
+#include "strata/dsp/SampleRate.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,9 +10,6 @@ namespace nacre::clap
 {
 namespace
 {
-constexpr double lowestSampleRate = 8000.0;
-constexpr double highestSampleRate = 1536000.0;
-
 bool pluginInit (const clap_plugin_t* plugin)
 {
     auto* self = ClapPluginInstance::from (plugin);
@@ -184,7 +182,7 @@ bool ClapPluginInstance::activate (double rate, uint32_t, uint32_t maxFrames)
 {
     if (!initialised || active || !isMainThread())
         return false;
-    if (!std::isfinite (rate) || rate < lowestSampleRate || rate > highestSampleRate || maxFrames == 0)
+    if (!strata::isUsableSampleRate (rate) || maxFrames == 0)
         return false;
 
     sampleRate = rate;

@@ -92,7 +92,6 @@ clap_process_status ClapPluginInstance::process (const clap_process_t* context)
     if (context == nullptr || !active || !processing.load())
         return CLAP_PROCESS_ERROR;
 
-    juce::ScopedNoDenormals noDenormals;
     processOrFlushThread = juce::Thread::getCurrentThreadId();
     playHead.update (context->transport, sampleRate);
 

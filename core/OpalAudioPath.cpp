@@ -1,6 +1,7 @@
 // The processor's side of the host's audio callback: preparation, the per-block road from MIDI and
 // parameters to the engine, and the output chain.
 #include "core/OpalProcessor.h"
+#include "strata/dsp/SampleRate.h"
 
 #include <cmath>
 
@@ -14,13 +15,6 @@ bool isUsableTempo (double bpm) noexcept
     return std::isfinite (bpm) && bpm >= 1.0 && bpm <= 1000.0;
 }
 
-// Rates outside this range are no host's: they keep the rate the processor already has. The top
-// one keeps every ramp length and delay in samples countable.
-bool isUsableSampleRate (double rate) noexcept
-{
-    return std::isfinite (rate) && rate >= 1000.0 && rate <= 1536000.0;
-}
-
 bool isController (const uint8_t* data, int size) noexcept
 {
     return size >= 3 && (data[0] & 0xf0) == 0xb0;
@@ -29,7 +23,8 @@ bool isController (const uint8_t* data, int size) noexcept
 
 void OpalProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
-    if (isUsableSampleRate (sampleRate))
+    // A rate that is no host's keeps the one the processor already has.
+    if (strata::isUsableSampleRate (sampleRate))
         currentSampleRate = sampleRate;
 
     maximumBlockSize = maximumExpectedSamplesPerBlock < 1 ? 256 : maximumExpectedSamplesPerBlock;
@@ -91,7 +86,7 @@ void OpalProcessor::reset()
 
 void OpalProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
-    juce::ScopedNoDenormals noDenormals;
+    const juce::ScopedNoDenormals noDenormals;
     const int n = buffer.getNumSamples();
     const int outs = getTotalNumOutputChannels();
 
@@ -160,13 +155,13 @@ void OpalProcessor::renderToOutput (juce::AudioBuffer<float>& buffer, juce::Midi
 
 void OpalProcessor::render (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, int numSamples)
 {
+    const juce::ScopedNoDenormals noDenormals;
     renderBlock (buffer, midi, numSamples, true);
 }
 
 void OpalProcessor::renderBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& hostMidi, int numSamples,
                                  bool readHostPosition)
 {
-    juce::ScopedNoDenormals noDenormals;
     float* left = buffer.getWritePointer (0);
     float* right = buffer.getNumChannels() > 1 ? buffer.getWritePointer (1) : nullptr;
 
@@ -203,7 +198,7 @@ void OpalProcessor::renderBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuf
         for (int channel = 1; channel <= 16; ++channel)
             midi.addEvent (juce::MidiMessage::controllerEvent (channel, 123, 0), 0);
 
-    keyboardState.processNextMidiBuffer (midi, 0, numSamples, true);
+    keyboardBridge.processNextMidiBuffer (midi, numSamples);
 
     renderVoices (left, right, midi, numSamples);
 

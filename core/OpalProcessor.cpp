@@ -6,7 +6,7 @@
 namespace
 {
 // Identifier handed to the notifications service.
-constexpr const char* notificationsIdentifier = "NACRE-LNX";
+constexpr const char* notificationsIdentifier = "NACR";
 } // namespace
 
 OpalProcessor::OpalProcessor()

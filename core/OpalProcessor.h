@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/KeyboardStateBridge.h"
 #include "core/OutputChainParts.h"
 #include "core/StrataParameters.h"
 #include "core/StrataProcessor.h"
@@ -207,6 +208,8 @@ public:
     std::unique_ptr<strata::StrataLookAndFeel> lookAndFeel;
     std::shared_ptr<SharedData> sharedData;
     juce::MidiKeyboardState keyboardState;
+    // The only way the audio thread meets keyboardState.
+    KeyboardStateBridge keyboardBridge{keyboardState};
 
 private:
     void createParameters();

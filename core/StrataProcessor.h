@@ -25,8 +25,7 @@ public:
     int getNumPrograms() override { return 1; }
     int getCurrentProgram() override { return 0; }
     void setCurrentProgram (int) override {}
-    // The one program is the instance's current sound; hosts list it by this name.
-    const juce::String getProgramName (int index) override { return index == 0 ? "Default" : juce::String(); }
+    const juce::String getProgramName (int) override { return {}; }
     void changeProgramName (int, const juce::String&) override {}
     bool hasEditor() const override { return true; }
 

@@ -1,5 +1,7 @@
 #include "engine/BbdChorus.h"
 
+#include "strata/dsp/SampleRate.h"
+
 #include <cmath>
 
 namespace
@@ -127,8 +129,7 @@ void BbdChorus::applyNominalCutoffs()
 
 void BbdChorus::prepare (int maximumBlockSize, int numChannels, double newSampleRate)
 {
-    if (!(newSampleRate > 0.0) || !std::isfinite (newSampleRate))
-        newSampleRate = 44100.0;
+    newSampleRate = strata::usableSampleRateOr (newSampleRate, strata::defaultSampleRate);
 
     maximumBlockSize = std::max (1, maximumBlockSize);
     sampleRate = newSampleRate;

@@ -1,4 +1,5 @@
 #include "engine/EchoEffect.h"
+#include "strata/dsp/SampleRate.h"
 
 #include <cmath>
 
@@ -22,7 +23,7 @@ EchoEffect::EchoEffect() : ring (2, ringSize)
 
 void EchoEffect::prepare (double newSampleRate)
 {
-    if (! (newSampleRate > 0.0) || ! std::isfinite (newSampleRate))
+    if (! strata::isUsableSampleRate (newSampleRate))
         return;
 
     sampleRate = newSampleRate;

@@ -1,4 +1,5 @@
 #include "engine/PhaserEffect.h"
+#include "strata/dsp/SampleRate.h"
 
 #include <cmath>
 
@@ -11,7 +12,7 @@ PhaserEffect::PhaserEffect()
 
 void PhaserEffect::prepare (double newSampleRate)
 {
-    if (! (newSampleRate > 0.0) || ! std::isfinite (newSampleRate))
+    if (! strata::isUsableSampleRate (newSampleRate))
         return;
 
     sampleRate = newSampleRate;

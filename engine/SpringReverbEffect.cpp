@@ -1,4 +1,5 @@
 #include "engine/SpringReverbEffect.h"
+#include "strata/dsp/SampleRate.h"
 
 #include "BinaryData.h"
 
@@ -56,7 +57,7 @@ void SpringReverbEffect::loadImpulseResponse()
 
 void SpringReverbEffect::prepare (double newSampleRate, int newBlockSize)
 {
-    if (! (newSampleRate > 0.0) || ! std::isfinite (newSampleRate))
+    if (! strata::isUsableSampleRate (newSampleRate))
         return;
     newBlockSize = juce::jmax (1, newBlockSize);
 

@@ -1,22 +1,13 @@
 #include "engine/VoiceEngine.h"
 
+#include "strata/dsp/SampleRate.h"
+
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <juce_audio_basics/juce_audio_basics.h>
 
 using namespace EngineParameter;
-
-namespace
-{
-// Rates that are not finite or not positive fall back to the default host rate; absurd ones are limited so
-// that every derived coefficient stays finite.
-float usableSampleRate (float sampleRate) noexcept
-{
-    if (!std::isfinite (sampleRate) || sampleRate <= 0.0f)
-        return 44100.0f;
-    return std::clamp (sampleRate, 1000.0f, 4.0e6f);
-}
-} // namespace
 
 VoiceEngine::VoiceEngine()
 {
@@ -42,7 +33,7 @@ VoiceEngine::VoiceEngine()
 
 void VoiceEngine::prepare (float sampleRate)
 {
-    sampleRate = usableSampleRate (sampleRate);
+    sampleRate = (float)strata::usableSampleRateOr (sampleRate, strata::defaultSampleRate);
     arpeggiator.prepare (sampleRate);
 
     int factor = 1;
@@ -261,6 +252,9 @@ void VoiceEngine::setVoiceCount (int count) noexcept
 //==============================================================================
 template <typename Writer> void VoiceEngine::render (int numSamples, Writer&& write) noexcept
 {
+    // Envelopes heading for zero and decaying filter states would otherwise settle in denormals, which cost a
+    // hundred cycles per operation; the processor sets this too, but the engine may be driven alone.
+    const juce::ScopedNoDenormals noDenormals;
     int done = 0;
     while (done < numSamples)
     {

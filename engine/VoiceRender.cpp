@@ -26,26 +26,6 @@ float limitPitch (float p) noexcept
     return p > 127.0f ? 127.0f : (p >= 0.0f ? p : 0.0f);
 }
 
-// Envelopes heading for zero and decaying filter states would otherwise settle in denormals, which
-// cost a hundred cycles per operation; the plug-in sets this too, but the engine may be driven alone.
-class FlushDenormals
-{
-public:
-#if NACRE_VOICE_SSE
-    FlushDenormals() noexcept : saved (_mm_getcsr())
-    {
-        _mm_setcsr (saved | 0x8040u);
-    }
-    ~FlushDenormals()
-    {
-        _mm_setcsr (saved);
-    }
-
-private:
-    unsigned int saved;
-#endif
-};
-
 void moveToward (float& value, float target, float step) noexcept
 {
     if (value < target)
@@ -248,7 +228,6 @@ void VoiceRenderer::applyAmplifier (Voice& v, float target, float* block) const 
 
 void VoiceRenderer::renderVoice (Voice& voice, const VoiceModulation& mod, EngineLfo& lfo, float* out) noexcept
 {
-    FlushDenormals flushDenormals;
     const float target = beginVoice (voice, mod, lfo, out, true);
     voice.filter.process (out, out);
     applyAmplifier (voice, target, out);
@@ -257,7 +236,6 @@ void VoiceRenderer::renderVoice (Voice& voice, const VoiceModulation& mod, Engin
 void VoiceRenderer::renderVoices (Voice* const* voices, int count, const VoiceModulation& mod, EngineLfo& lfo,
                                   float* sum) noexcept
 {
-    FlushDenormals flushDenormals;
     int first = 0;
 #if NACRE_VOICE_SSE
     const float noiseSetting = mod.parameters[DCONOISE];

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <juce_audio_basics/juce_audio_basics.h>
 #include <xmmintrin.h>
 
 namespace strata
@@ -75,14 +76,6 @@ int nextPowerOfTwo (int n) noexcept
         p <<= 1;
     return p;
 }
-
-// Flush-to-zero and denormals-are-zero for the scope, restoring the caller's setting.
-struct DenormalGuard
-{
-    DenormalGuard() noexcept : saved (_mm_getcsr()) { _mm_setcsr (saved | 0x8040u); }
-    ~DenormalGuard() { _mm_setcsr (saved); }
-    const unsigned int saved;
-};
 
 int strippedLength (const float* ir, int length) noexcept
 {
@@ -161,7 +154,8 @@ bool SingleConvolver::init (int newBlockSize, const float* ir, int irLength, boo
 
 void SingleConvolver::process (const float* input, float* output, int length) noexcept
 {
-    DenormalGuard noDenormals;
+    // Runs on the audio thread and on the background threads, each of which needs the mode set.
+    const juce::ScopedNoDenormals noDenormals;
 
     if (segmentCount == 0 || !ready.load (std::memory_order_acquire) || length <= 0)
         return;

@@ -1,5 +1,7 @@
 #include "strata/dsp/ConvolverEngine.h"
 
+#include "strata/dsp/SampleRate.h"
+
 #include <cmath>
 
 namespace strata
@@ -13,12 +15,6 @@ constexpr int busyWaitMs = 110;
 void sleepUntilNextTry()
 {
     juce::Time::waitForMillisecondCounter (juce::Time::getMillisecondCounter() + busyWaitMs);
-}
-
-// Rates outside this range are treated as corrupt.
-bool isUsableRate (double rate) noexcept
-{
-    return std::isfinite (rate) && rate >= 1000.0 && rate <= 1.0e6;
 }
 
 int headSizeFor (int block) noexcept
@@ -203,9 +199,9 @@ void ConvolverEngine::setImpulseResponseHoldingBusy (const juce::AudioBuffer<flo
     loaded.store (false);
     renderProgress.store (0.5);
 
-    if (!isUsableRate (newSampleRate))
-        newSampleRate = 44100.0;
-    if (!isUsableRate (newFileSampleRate))
+    if (!isUsableSampleRate (newSampleRate))
+        newSampleRate = defaultSampleRate;
+    if (!isUsableSampleRate (newFileSampleRate))
         newFileSampleRate = newSampleRate;
 
     outputGain.reset (newSampleRate, 0.01);
@@ -315,7 +311,7 @@ void ConvolverEngine::storeFades (const Parameters& p)
 void ConvolverEngine::convertSampleRate (const juce::AudioBuffer<float>& source, juce::AudioBuffer<float>& destination,
                                          double fromRate, double toRate)
 {
-    if (std::abs (fromRate - toRate) < 1.0e-6 || !isUsableRate (fromRate) || !isUsableRate (toRate))
+    if (std::abs (fromRate - toRate) < 1.0e-6 || !isUsableSampleRate (fromRate) || !isUsableSampleRate (toRate))
     {
         destination.makeCopyOf (source);
         return;

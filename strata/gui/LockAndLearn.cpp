@@ -111,6 +111,26 @@ void LockAndLearn::updateLockIndicator (const juce::Component& control)
     lockIndicator.setVisible (control.isVisible() && lockEnabled && locked);
 }
 
+void LockAndLearn::setLockedWithExclusion (const juce::Component& control, bool shouldBeLocked)
+{
+    locked = shouldBeLocked;
+    if (lockEnabled)
+        updateLockIndicator (control);
+    else
+        lockIndicator.setVisible (false);
+
+    if (randomExclusionEnabled)
+        randomExcluded = shouldBeLocked;
+}
+
+juce::ModifierKeys LockAndLearn::withButtonsSwapped (juce::ModifierKeys mods)
+{
+    const int buttons = juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::rightButtonModifier;
+    const int kept = mods.getRawFlags() & ~buttons;
+    return juce::ModifierKeys (kept | (mods.isRightButtonDown() ? juce::ModifierKeys::leftButtonModifier
+                                                                : juce::ModifierKeys::rightButtonModifier));
+}
+
 void LockAndLearn::placeLockIndicator (juce::Component& control)
 {
     if (auto* parent = control.getParentComponent())

@@ -81,15 +81,26 @@ protected:
     // Into the control's parent at (x + 2, y + 2), or at (2, 2) inside a control without parent.
     void placeLockIndicator (juce::Component& control);
 
-    // Shows a control's menu at the mouse, answered through a handler that drops the result when
-    // the control is gone.
-    template <typename Control>
-    static void showMenu (juce::PopupMenu& menu, juce::Component* target, Control& control,
-                          void (*handler) (int, Control*))
+    // The knob's and the box's way to lock: the padlock shows only while lock is enabled, and
+    // the random exclusion follows the lock while it takes part.
+    void setLockedWithExclusion (const juce::Component& control, bool shouldBeLocked);
+
+    // The left-handed mouse: a right press acts as a left one, any other press as a right one.
+    static juce::ModifierKeys withButtonsSwapped (juce::ModifierKeys mods);
+
+    // Shows a control's menu at the mouse; the control's handleMenuResult gets the choice, which
+    // is dropped when the control is gone by then.
+    template <typename Control> static void showMenu (juce::PopupMenu& menu, juce::Component* target, Control& control)
     {
         menu.showMenuAsync (
             juce::PopupMenu::Options().withTargetComponent (target).withMousePosition().withStandardItemHeight (24),
-            juce::ModalCallbackFunction::forComponent (handler, &control));
+            juce::ModalCallbackFunction::forComponent (
+                +[] (int result, Control* c)
+                {
+                    if (c != nullptr)
+                        c->handleMenuResult (result);
+                },
+                &control));
     }
 };
 

@@ -10,14 +10,6 @@ namespace
 constexpr int labelTimer = 0;
 constexpr int maximumNameLength = 50;
 
-// The left-handed mouse swaps the buttons: a right press acts as a left one and anything else as a right one.
-juce::ModifierKeys swappedButtons (juce::ModifierKeys mods)
-{
-    const int buttons = juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::rightButtonModifier;
-    const int kept = mods.getRawFlags() & ~buttons;
-    return juce::ModifierKeys (kept | (mods.isRightButtonDown() ? juce::ModifierKeys::leftButtonModifier
-                                                                : juce::ModifierKeys::rightButtonModifier));
-}
 } // namespace
 
 StrataKnob::StrataKnob (const juce::String& componentName) : juce::Slider (componentName)
@@ -274,14 +266,7 @@ void StrataKnob::showValueText()
 //==============================================================================
 void StrataKnob::setLocked (bool shouldBeLocked)
 {
-    locked = shouldBeLocked;
-    if (lockEnabled)
-        updateLockIndicator (*this);
-    else
-        lockIndicator.setVisible (false);
-
-    if (randomExclusionEnabled)
-        randomExcluded = shouldBeLocked;
+    setLockedWithExclusion (*this, shouldBeLocked);
 }
 
 void StrataKnob::setMidiLearnCC (int cc)
@@ -319,13 +304,7 @@ void StrataKnob::showPopupMenu()
     if (menuOnGrandparent && getParentComponent() != nullptr && getParentComponent()->getParentComponent() != nullptr)
         target = getParentComponent()->getParentComponent();
 
-    showMenu (popupMenu, target, *this, menuResultCallback);
-}
-
-void StrataKnob::menuResultCallback (int result, StrataKnob* knob)
-{
-    if (knob != nullptr)
-        knob->handleMenuResult (result);
+    showMenu (popupMenu, target, *this);
 }
 
 void StrataKnob::handleMenuResult (int result)
@@ -399,7 +378,7 @@ void StrataKnob::mouseDown (const juce::MouseEvent& e)
 {
     mouseIsDown = true;
     pressReachedSlider = false;
-    const auto mods = leftHandedMouse ? swappedButtons (e.mods) : e.mods;
+    const auto mods = leftHandedMouse ? withButtonsSwapped (e.mods) : e.mods;
 
     if (mods.isAltDown())
     {

@@ -152,7 +152,6 @@ private:
     void editorShown (juce::Label* label, juce::TextEditor& editor) override;
     void editorHidden (juce::Label* label, juce::TextEditor& editor) override;
     void timerCallback (int timerId) override;
-    static void menuResultCallback (int result, StrataKnob* knob);
 
     juce::PopupMenu popupMenu;
     juce::Label valueLabel;

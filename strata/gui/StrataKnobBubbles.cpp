@@ -10,6 +10,8 @@ constexpr int maximumEditTextLength = 12;
 // Fades a bubble out through a proxy while it is on screen, then hides it.
 void fadeOutBubble (juce::Component& bubble, juce::ComponentAnimator& animator, int milliseconds)
 {
+    // A fade-in still running would otherwise bring it back after it was closed.
+    animator.cancelAnimation (&bubble, false);
     if (bubble.getAlpha() > 0.0f)
     {
         if (bubble.isShowing())

@@ -239,6 +239,7 @@ TEST (OpalAudioPath, BypassGivesExactSilenceAndReleasesNotes)
     processor.keyboardState.noteOn (1, 64, 1.0f);
     setParameter (processor.bypass, 1.0f);
     runBlock (processor, 256);
+    processor.keyboardBridge.updateDisplay();
     EXPECT_FALSE (processor.bypassed);
     EXPECT_FALSE (processor.allNotesOffRequested);
     EXPECT_FALSE (processor.keyboardState.isNoteOn (1, 64));
@@ -266,6 +267,7 @@ TEST (OpalAudioPath, AllNotesOffRequestBecomesControllersOnEveryChannelAndWaitsF
     EXPECT_TRUE (processor.allNotesOffRequested);
     runBlock (processor, 128);
     EXPECT_FALSE (processor.allNotesOffRequested);
+    processor.keyboardBridge.updateDisplay();
     for (int channel = 1; channel <= 16; ++channel)
         EXPECT_FALSE (processor.keyboardState.isNoteOn (channel, 40 + channel)) << channel;
 }
@@ -281,6 +283,7 @@ TEST (OpalAudioPath, StandaloneChannelFilter)
         juce::MidiBuffer midi;
         midi.addEvent (juce::MidiMessage::noteOn (channel, note, 1.0f), 5);
         runBlock (processor, 128, midi);
+        processor.keyboardBridge.updateDisplay();
         return processor.keyboardState.isNoteOn (channel, note);
     };
 

@@ -405,7 +405,11 @@ TEST (ClapHost, WrongOrderAndBadInputAreRefusedOrIgnored)
 
     EXPECT_FALSE (plugin->activate (plugin, 0.0, 1, 256));
     EXPECT_FALSE (plugin->activate (plugin, std::nan (""), 1, 256));
+    EXPECT_FALSE (plugin->activate (plugin, 1.6e6, 1, 256));
     EXPECT_FALSE (plugin->activate (plugin, 48000.0, 1, 0));
+    // The lowest usable host rate is the processor's, not a rule of the wrapper's own.
+    ASSERT_TRUE (plugin->activate (plugin, 4000.0, 1, 256));
+    plugin->deactivate (plugin);
 
     // Main-thread calls from another thread are refused.
     bool activatedElsewhere = true;

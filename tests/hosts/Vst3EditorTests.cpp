@@ -1,76 +1,74 @@
-// The editor embedded into a window of the project's VST3 host on the virtual X server.
-#include "hosts/Vst3TestHost.h"
+// The editor opened inside the project's VST3 host (JUCE's hosting code) on the virtual X server.
 #include "hosts/WindowTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <memory>
 
 using namespace nacre::test;
-using namespace Steinberg;
 
 namespace
 {
-const juce::File bundle{NACRE_VST3_PATH};
-
-// One instance with its editor view attached to a window of the host's own, as a DAW embeds it.
-struct HostedView
+std::unique_ptr<juce::AudioPluginInstance> createInstance()
 {
-    HostedView (const Vst3Module& module, X11Session& session, juce::Point<int> topLeft)
-        : x11 (session), instance (module, 44100.0, 512),
-          frame ([this] (int width, int height) { x11.resizeWindow (parent, width, height); })
+    juce::VST3PluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> found;
+    format.findAllTypesForFile (found, NACRE_VST3_PATH);
+    if (found.isEmpty())
+        return nullptr;
+    juce::String error;
+    return format.createInstanceFromDescription (*found[0], 44100.0, 512, error);
+}
+
+void runMessageLoop()
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+}
+
+// One instance with its editor in a window of the host's own at the given place on the screen.
+struct HostedEditor
+{
+    explicit HostedEditor (juce::Point<int> topLeft) : instance (createInstance())
     {
-        if (!instance.isValid())
+        if (instance == nullptr)
             return;
-        view = owned (instance.getController().createView (vst::ViewType::kEditor));
-        if (view == nullptr || view->isPlatformTypeSupported (kPlatformTypeX11EmbedWindowID) != kResultTrue)
+        editor.reset (instance->createEditorIfNeeded());
+        if (editor == nullptr)
             return;
-        const auto bounds = size();
-        parent = x11.createWindow (bounds.withPosition (topLeft));
-        view->setFrame (&frame);
-        attached = view->attached ((void*)parent, kPlatformTypeX11EmbedWindowID) == kResultOk;
+        editor->setTopLeftPosition (topLeft);
+        editor->addToDesktop (0);
+        editor->setVisible (true);
     }
 
-    ~HostedView()
+    ~HostedEditor()
     {
-        if (attached)
-            view->removed();
-        if (view != nullptr)
-            view->setFrame (nullptr);
-        view = nullptr;
-        runMainLoop();
-        if (parent != 0)
-            x11.destroyWindow (parent);
+        editor.reset();
+        runMessageLoop();
     }
 
-    juce::Rectangle<int> size() const
+    XWindowId window() const
     {
-        ViewRect rect;
-        view->getSize (&rect);
-        return {rect.getWidth(), rect.getHeight()};
+        auto* peer = editor != nullptr ? editor->getPeer() : nullptr;
+        return peer != nullptr ? (XWindowId)peer->getNativeHandle() : 0;
     }
 
-    void runMainLoop() { Vst3RunLoop::get().runFor (10); }
-
-    // Runs the host's loop until its window shows the editor at the scale; what differs otherwise.
-    juce::String waitForPicture (double scale)
+    // Runs the message loop until the screen shows the editor at the scale; what differs otherwise.
+    juce::String waitForPicture (X11Session& x11, double scale)
     {
-        juce::String problem;
+        juce::String problem = "no window";
         pumpUntil (
             [&]
             {
-                picture = x11.grab (parent);
+                picture = window() != 0 ? x11.grab (window()) : juce::Image();
                 problem = checkEditorPicture (picture, scale);
                 return problem.isEmpty();
             },
-            [this] { runMainLoop(); });
+            runMessageLoop);
         return problem;
     }
 
-    X11Session& x11;
-    Vst3Instance instance;
-    Vst3ViewFrame frame;
-    IPtr<IPlugView> view;
-    XWindowId parent = 0;
-    bool attached = false;
+    std::unique_ptr<juce::AudioPluginInstance> instance;
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
     juce::Image picture;
 };
 } // namespace
@@ -79,16 +77,14 @@ TEST (Vst3Editor, OpensAtEveryScale)
 {
     X11Session x11;
     ASSERT_TRUE (x11.isOpen());
-    Vst3Module module (bundle);
-    ASSERT_TRUE (module.isLoaded());
     for (double scale : {0.5, 1.0, 1.5, 2.0})
     {
         SCOPED_TRACE (scale);
         storeWindowScale (scale);
-        HostedView hosted (module, x11, {0, 0});
-        ASSERT_TRUE (hosted.attached);
-        EXPECT_TRUE (isEditorSizeAtScale (hosted.size(), scale)) << hosted.size().toString();
-        EXPECT_EQ (hosted.waitForPicture (scale), "");
+        HostedEditor hosted ({0, 0});
+        ASSERT_NE (hosted.editor, nullptr);
+        EXPECT_TRUE (isEditorSizeAtScale (hosted.editor->getBounds(), scale)) << hosted.editor->getBounds().toString();
+        EXPECT_EQ (hosted.waitForPicture (x11, scale), "");
         saveScreenshot (hosted.picture, "vst3-scale-" + juce::String (scale));
     }
     storeWindowScale (1.0);
@@ -98,13 +94,11 @@ TEST (Vst3Editor, TwoInstancesWithBothEditorsOpen)
 {
     X11Session x11;
     ASSERT_TRUE (x11.isOpen());
-    Vst3Module module (bundle);
-    ASSERT_TRUE (module.isLoaded());
     storeWindowScale (1.0);
-    HostedView left (module, x11, {0, 0});
-    HostedView right (module, x11, {1250, 300});
-    ASSERT_TRUE (left.attached);
-    ASSERT_TRUE (right.attached);
-    EXPECT_EQ (left.waitForPicture (1.0), "");
-    EXPECT_EQ (right.waitForPicture (1.0), "");
+    HostedEditor left ({0, 0});
+    HostedEditor right ({1250, 300});
+    ASSERT_NE (left.editor, nullptr);
+    ASSERT_NE (right.editor, nullptr);
+    EXPECT_EQ (left.waitForPicture (x11, 1.0), "");
+    EXPECT_EQ (right.waitForPicture (x11, 1.0), "");
 }

@@ -1,5 +1,4 @@
 #include "strata/dsp/ConvolverEngine.h"
-#include "support/MessageLoop.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
@@ -69,7 +68,7 @@ struct ChangeCounter : juce::ChangeListener
 
 void pumpMessages (int milliseconds = 30)
 {
-    nacre::test::runMessageLoopFor (milliseconds);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
 }
 
 ConvolverEngine::Parameters productParameters()

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_events/juce_events.h>
+
+// Carries the on-screen keyboard's notes to the audio thread and the block's notes back to the
+// keyboard's display without the audio thread ever taking the keyboard state's lock, which the
+// message thread holds while it plays.
+class KeyboardStateBridge : private juce::MidiKeyboardState::Listener, private juce::Timer
+{
+public:
+    explicit KeyboardStateBridge (juce::MidiKeyboardState& stateToBridge);
+    ~KeyboardStateBridge() override;
+
+    // Audio thread: notes the block's note and all-notes-off events for the display, then adds the
+    // keyboard's pending events at the block's start. An empty block leaves them for the next one.
+    void processNextMidiBuffer (juce::MidiBuffer& midi, int numSamples) noexcept;
+
+    // Message thread: shows in the keyboard state what the audio thread has seen (a timer does this).
+    void updateDisplay();
+
+    // Events played more than this long before a block reaches it are dropped, as JUCE's state does.
+    static constexpr juce::uint32 maximumEventAgeMs = 500;
+
+private:
+    struct Event
+    {
+        juce::uint8 bytes[3];
+        juce::uint32 time;
+    };
+
+    void handleNoteOn (juce::MidiKeyboardState*, int channel, int note, float velocity) override;
+    void handleNoteOff (juce::MidiKeyboardState*, int channel, int note, float velocity) override;
+    void push (const juce::MidiMessage& message, bool isNoteOff);
+    void timerCallback() override { updateDisplay(); }
+
+    juce::MidiKeyboardState& state;
+
+    static constexpr int capacity = 512;
+    juce::AbstractFifo fifo{capacity};
+    std::array<Event, capacity> events{};
+
+    // Per channel, the notes the audio thread has seen on, and the channels it saw all notes off on.
+    std::atomic<juce::uint64> notesOn[16][2];
+    std::atomic<juce::uint32> allNotesOffChannels{0};
+    juce::uint64 notesShown[16][2]{};
+};
