@@ -253,7 +253,9 @@ private:
     // Raised by the listener when "Age" changes; the audio thread then writes the engine's pulse-width limits.
     std::atomic<bool> ageLimitsPending{false};
 
-    static constexpr int midiReserveBytes = 32768;
+    // Every block's events are copied into blockMidi: room for the most a host chunk carries (the CLAP
+    // wrapper's 64 KiB) and the processor's own events, so that copying never allocates.
+    static constexpr int midiReserveBytes = 64 * 1024 + 4096;
     juce::MidiBuffer blockMidi;
     juce::MidiBuffer chunkMidi;
 

@@ -444,6 +444,15 @@ TEST (OpalAudioPath, TheProcessorsOwnEventsNeverGrowTheHostsMidiBuffer)
     }
     EXPECT_FALSE (processor.allNotesOffRequested);
     EXPECT_TRUE (processor.keyboardState.isNoteOn (1, 60));
+
+    // A host block full of events (here 63 KB of them) is copied without allocating.
+    juce::MidiBuffer busyHost;
+    for (int i = 0; i < 7000; ++i)
+        busyHost.addEvent (juce::MidiMessage::controllerEvent (1, 1, i & 127), i % 128);
+    juce::AudioBuffer<float> buffer (2, 128);
+    nacre::test::ScopedAllocationCounter counter;
+    processor.processBlock (buffer, busyHost);
+    EXPECT_EQ (counter.count(), 0);
 }
 
 TEST (OpalAudioPath, MidiLearnMapsAControllerAndTheFileIsWrittenOffTheAudioThread)
