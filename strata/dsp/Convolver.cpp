@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <xmmintrin.h>
 
@@ -65,6 +67,15 @@ void Semaphore::wait() noexcept
     }
 }
 
+bool startWithRealtimePriority (juce::Thread& thread)
+{
+    // Below the host's audio threads, above everything else; refused where the user may not run
+    // real-time threads, and then the highest ordinary priority is what is left.
+    juce::Thread::RealtimeOptions options;
+    options.priority = 1;
+    return thread.startRealtimeThread (options) || thread.startThread (juce::Thread::Priority::highest);
+}
+
 } // namespace details
 
 namespace
@@ -77,6 +88,14 @@ int nextPowerOfTwo (int n) noexcept
     return p;
 }
 
+int log2Of (int powerOfTwo) noexcept
+{
+    int bits = 0;
+    while ((1 << bits) < powerOfTwo)
+        ++bits;
+    return bits;
+}
+
 int strippedLength (const float* ir, int length) noexcept
 {
     if (ir == nullptr)
@@ -85,71 +104,183 @@ int strippedLength (const float* ir, int length) noexcept
         --length;
     return length;
 }
+
+uint64_t roundUpToFour (uint64_t n) noexcept
+{
+    return (n + 3) & ~(uint64_t)3;
+}
+
+float dotProduct (const float* a, const float* b, int n) noexcept
+{
+    __m128 sum0 = _mm_setzero_ps(), sum1 = _mm_setzero_ps();
+    int i = 0;
+    for (; i + 8 <= n; i += 8)
+    {
+        sum0 = _mm_add_ps (sum0, _mm_mul_ps (_mm_loadu_ps (a + i), _mm_loadu_ps (b + i)));
+        sum1 = _mm_add_ps (sum1, _mm_mul_ps (_mm_loadu_ps (a + i + 4), _mm_loadu_ps (b + i + 4)));
+    }
+    if (i + 4 <= n)
+    {
+        sum0 = _mm_add_ps (sum0, _mm_mul_ps (_mm_loadu_ps (a + i), _mm_loadu_ps (b + i)));
+        i += 4;
+    }
+    alignas (16) float lanes[4];
+    _mm_store_ps (lanes, _mm_add_ps (sum0, sum1));
+    float total = (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
+    for (; i < n; ++i)
+        total += a[i] * b[i];
+    return total;
+}
 } // namespace
+
+//==============================================================================
+std::shared_ptr<const PartitionSpectra> PartitionSpectra::create (int newBlockSize, const float* ir, int irLength)
+{
+    auto made = std::make_shared<PartitionSpectra>();
+    const int B = std::max (1, newBlockSize);
+    const int L = ir == nullptr ? 0 : std::max (0, irLength);
+
+    made->blockSize = B;
+    made->segmentCount = L == 0 ? 0 : (int)(((int64_t)L + B - 1) / B);
+    made->spectrumSize = details::FftFrontEnd::spectrumSize ((size_t)(2 * B));
+    made->stride = roundUpToFour (made->spectrumSize);
+    made->spectra.resizeAndZero (2 * made->stride * (uint64_t)made->segmentCount);
+
+    made->firstReversed.resizeAndZero ((uint64_t)B);
+    for (int k = 0; k < std::min (B, L); ++k)
+        made->firstReversed.data[B - 1 - k] = ir[k];
+
+    details::FftFrontEnd fft;
+    fft.init ((size_t)(2 * B));
+    Buffer<float> work;
+    work.resizeAndZero ((uint64_t)(2 * B));
+    for (int j = 0; j < made->segmentCount; ++j)
+    {
+        const int offset = j * B;
+        const int count = std::min (B, L - offset);
+        work.zero();
+        std::copy (ir + offset, ir + offset + count, work.data);
+        float* re = made->spectra.data + (uint64_t)j * 2 * made->stride;
+        fft.fft (work.data, re, re + made->stride);
+    }
+    return made;
+}
+
+std::shared_ptr<const PartitionedResponse> PartitionedResponse::create (int headBlockSize, int tailBlockSize,
+                                                                        const float* ir, int irLength)
+{
+    auto made = std::make_shared<PartitionedResponse>();
+    const int L = strippedLength (ir, std::max (0, irLength));
+    if (L == 0)
+        return made;
+
+    const int H = nextPowerOfTwo (headBlockSize);
+    // The tail must be a whole multiple of the head.
+    const int T = std::max (H, nextPowerOfTwo (tailBlockSize));
+    made->impulseLength = L;
+    made->headSize = H;
+    made->tailSize = T;
+    made->head = PartitionSpectra::create (H, ir, std::min (L, T));
+    if (L > T)
+        made->near = PartitionSpectra::create (H, ir + T, std::min (L - T, T));
+    if (L > 2 * T)
+        made->far = PartitionSpectra::create (T, ir + 2 * T, L - 2 * T);
+    return made;
+}
 
 //==============================================================================
 bool SingleConvolver::init (int newBlockSize, const float* ir, int irLength, bool roundAndStrip)
 {
-    // A clear on another thread must not overlap the rebuild; it ends within microseconds.
-    for (int tries = 0; tries < 15 && clearing.load (std::memory_order_acquire); ++tries)
-        juce::Time::waitForMillisecondCounter (juce::Time::getMillisecondCounter() + 110);
-
-    // A second init without a reset would leave the old partitions in the lists.
-    if (!impulseSpectra.empty() || !inputSpectra.empty() || blockSize != 0)
-        reset();
-
-    irLength = std::max (0, irLength);
+    irLength = ir == nullptr ? 0 : std::max (0, irLength);
 
     if (roundAndStrip)
     {
         irLength = strippedLength (ir, irLength);
         if (irLength == 0)
+        {
+            reset();
             return true;
+        }
         newBlockSize = nextPowerOfTwo (newBlockSize);
     }
 
-    if (ir == nullptr)
-        irLength = 0;
+    return init (PartitionSpectra::create (newBlockSize, ir, irLength));
+}
 
-    newBlockSize = std::max (1, newBlockSize);
+bool SingleConvolver::init (std::shared_ptr<const PartitionSpectra> partitions, bool touchNow)
+{
+    // A clear on another thread must not overlap the rebuild; it ends within microseconds.
+    for (int tries = 0; tries < 15 && clearing.load (std::memory_order_acquire); ++tries)
+        juce::Time::waitForMillisecondCounter (juce::Time::getMillisecondCounter() + 110);
 
-    blockSize = newBlockSize;
+    // A second init without a reset would keep the old history.
+    if (blockSize != 0 || impulse != nullptr)
+        reset();
+
+    if (partitions == nullptr)
+        return true;
+
+    impulse = std::move (partitions);
+    blockSize = impulse->getBlockSize();
     fftSize = 2 * blockSize;
-    segmentCount = (int)std::ceil ((float)irLength / (float)blockSize);
-    spectrumSize = details::FftFrontEnd::spectrumSize ((size_t)fftSize);
+    segmentCount = impulse->getSegmentCount();
+    spectrumSize = impulse->getSpectrumSize();
+    stride = impulse->getStride();
+
     fft.init ((size_t)fftSize);
     fftWork.resizeAndZero ((uint64_t)fftSize);
-
-    for (int j = 0; j < segmentCount; ++j)
-    {
-        inputSpectra.push_back (std::make_unique<ComplexBuffer>());
-        inputSpectra.back()->allocate (spectrumSize);
-    }
-
-    for (int j = 0; j < segmentCount; ++j)
-    {
-        const int offset = j * blockSize;
-        const int count = std::max (0, std::min (blockSize, irLength - offset));
-        fftWork.zero();
-        if (count > 0)
-            std::copy (ir + offset, ir + offset + count, fftWork.data);
-
-        auto spectrum = std::make_unique<ComplexBuffer>();
-        spectrum->allocate (spectrumSize);
-        fft.fft (fftWork.data, spectrum->real.data, spectrum->imag.data);
-        impulseSpectra.push_back (std::move (spectrum));
-    }
-
-    pastSum.allocate (spectrumSize);
-    blockSum.allocate (spectrumSize);
+    inputSpectra.resizeAndZero (2 * stride * (uint64_t)segmentCount);
+    pastSum.allocate (stride);
+    blockSum.allocate (stride);
     overlap.resizeAndZero ((uint64_t)blockSize);
     inputBlock.resizeAndZero ((uint64_t)blockSize);
-    fftWork.zero();
+    pastWave.resizeAndZero ((uint64_t)fftSize);
+    if (touchNow)
+    {
+        // Paged in here rather than by the audio thread's first calls.
+        for (auto* buffer : {&inputSpectra, &fftWork, &pastSum.real, &pastSum.imag, &blockSum.real, &blockSum.imag,
+                             &overlap, &inputBlock, &pastWave})
+            buffer->zero();
+    }
 
     currentSegment = 0;
     inputFill = 0;
     ready.store (true, std::memory_order_release);
     return true;
+}
+
+void SingleConvolver::computePastSum() noexcept
+{
+    const int length = (int)spectrumSize;
+    std::fill (pastSum.real.data, pastSum.real.data + stride, 0.0f);
+    std::fill (pastSum.imag.data, pastSum.imag.data + stride, 0.0f);
+    for (int i = 1; i < segmentCount; ++i)
+    {
+        const int older = (currentSegment + i) % segmentCount;
+        details::complexMultiplyAccumulate (pastSum.real.data, pastSum.imag.data, impulse->real (i), impulse->imag (i),
+                                            inputReal (older), inputImag (older), length);
+    }
+}
+
+void SingleConvolver::advanceSegment() noexcept
+{
+    // The ring holds the newest input spectrum at currentSegment and the one i blocks older at
+    // (currentSegment + i) mod segmentCount.
+    currentSegment = (currentSegment == 0) ? segmentCount - 1 : currentSegment - 1;
+}
+
+void SingleConvolver::convolveBlockSoFar() noexcept
+{
+    float* currentReal = inputReal (currentSegment);
+    float* currentImag = inputImag (currentSegment);
+    std::copy (inputBlock.data, inputBlock.data + blockSize, fftWork.data);
+    std::fill (fftWork.data + blockSize, fftWork.data + fftSize, 0.0f);
+    fft.fft (fftWork.data, currentReal, currentImag);
+    std::fill (blockSum.real.data, blockSum.real.data + stride, 0.0f);
+    std::fill (blockSum.imag.data, blockSum.imag.data + stride, 0.0f);
+    details::complexMultiplyAccumulate (blockSum.real.data, blockSum.imag.data, currentReal, currentImag,
+                                        impulse->real (0), impulse->imag (0), (int)spectrumSize);
+    fft.ifft (fftWork.data, blockSum.real.data, blockSum.imag.data);
 }
 
 void SingleConvolver::process (const float* input, float* output, int length) noexcept
@@ -160,44 +291,83 @@ void SingleConvolver::process (const float* input, float* output, int length) no
     if (segmentCount == 0 || !ready.load (std::memory_order_acquire) || length <= 0)
         return;
 
+    const int B = blockSize;
     const int spectrumLength = (int)spectrumSize;
+    // Direct convolution with the first partition costs fill + 1 multiplications per output
+    // sample; past about this many per piece a pair of transforms is cheaper.
+    const int64_t directLimit = 3 * (int64_t)B * (log2Of (fftSize) + 1);
+    const float* firstReversed = impulse->firstPartitionReversed();
     int done = 0;
 
     while (done < length)
     {
-        const int n = std::min (blockSize - inputFill, length - done);
+        const int n = std::min (B - inputFill, length - done);
+        float* currentReal = inputReal (currentSegment);
+        float* currentImag = inputImag (currentSegment);
 
-        std::copy (input + done, input + done + n, inputBlock.data + inputFill);
-        std::copy (inputBlock.data, inputBlock.data + blockSize, fftWork.data);
-        std::fill (fftWork.data + blockSize, fftWork.data + fftSize, 0.0f);
+        if (inputFill == 0 && n == B)
+        {
+            // A whole block at once: plain overlap-add.
+            std::copy (input + done, input + done + B, fftWork.data);
+            std::fill (fftWork.data + B, fftWork.data + fftSize, 0.0f);
+            fft.fft (fftWork.data, currentReal, currentImag);
 
-        auto& current = *inputSpectra[(size_t)currentSegment];
-        fft.fft (fftWork.data, current.real.data, current.imag.data);
+            computePastSum();
+            std::copy (pastSum.real.data, pastSum.real.data + spectrumLength, blockSum.real.data);
+            std::copy (pastSum.imag.data, pastSum.imag.data + spectrumLength, blockSum.imag.data);
+            details::complexMultiplyAccumulate (blockSum.real.data, blockSum.imag.data, currentReal, currentImag,
+                                                impulse->real (0), impulse->imag (0), spectrumLength);
+            fft.ifft (fftWork.data, blockSum.real.data, blockSum.imag.data);
+
+            // input may alias output: the block is already copied.
+            details::sum (output + done, fftWork.data, overlap.data, B);
+            std::copy (fftWork.data + B, fftWork.data + fftSize, overlap.data);
+            advanceSegment();
+            done += n;
+            continue;
+        }
 
         if (inputFill == 0)
         {
-            pastSum.zero();
-            for (int i = 1; i < segmentCount; ++i)
-                details::complexMultiplyAccumulate (pastSum, *impulseSpectra[(size_t)i],
-                                                    *inputSpectra[(size_t)((currentSegment + i) % segmentCount)]);
+            // What earlier blocks contribute to this one, while it arrives in pieces.
+            if (segmentCount > 1)
+            {
+                computePastSum();
+                fft.ifft (pastWave.data, pastSum.real.data, pastSum.imag.data);
+            }
+            else
+                pastWave.zero();
+            for (int t = 0; t < B; ++t)
+                pastWave.data[t] += overlap.data[t];
         }
 
-        std::copy (pastSum.real.data, pastSum.real.data + spectrumLength, blockSum.real.data);
-        std::copy (pastSum.imag.data, pastSum.imag.data + spectrumLength, blockSum.imag.data);
-        details::complexMultiplyAccumulate (blockSum, current, *impulseSpectra[0]);
+        std::copy (input + done, input + done + n, inputBlock.data + inputFill);
+        const int end = inputFill + n;
+        bool transformed = false;
 
-        fft.ifft (fftWork.data, blockSum.real.data, blockSum.imag.data);
-
-        // input may alias output: the input piece is already copied.
-        details::sum (output + done, fftWork.data + inputFill, overlap.data + inputFill, n);
-
-        inputFill += n;
-        if (inputFill == blockSize)
+        if ((int64_t)n * (inputFill + (n + 1) / 2) <= directLimit)
         {
+            // The part of this block so far, through the first partition, directly.
+            for (int t = inputFill; t < end; ++t)
+                output[done + t - inputFill] =
+                    pastWave.data[t] + dotProduct (inputBlock.data, firstReversed + (B - 1 - t), t + 1);
+        }
+        else
+        {
+            convolveBlockSoFar();
+            details::sum (output + done, fftWork.data + inputFill, pastWave.data + inputFill, n);
+            transformed = true;
+        }
+
+        inputFill = end;
+        if (inputFill == B)
+        {
+            if (!transformed)
+                convolveBlockSoFar();
+            details::sum (overlap.data, fftWork.data + B, pastWave.data + B, B);
             inputBlock.zero();
             inputFill = 0;
-            std::copy (fftWork.data + blockSize, fftWork.data + fftSize, overlap.data);
-            currentSegment = (currentSegment == 0) ? segmentCount - 1 : currentSegment - 1;
+            advanceSegment();
         }
 
         done += n;
@@ -210,11 +380,11 @@ void SingleConvolver::clear() noexcept
     ready.store (false, std::memory_order_release);
     clearing.store (true, std::memory_order_release);
 
-    for (auto& spectrum : inputSpectra)
-        spectrum->zero();
+    inputSpectra.zero();
     fftWork.zero();
     overlap.zero();
     inputBlock.zero();
+    pastWave.zero();
     pastSum.zero();
     blockSum.zero();
 
@@ -226,57 +396,74 @@ void SingleConvolver::clear() noexcept
 void SingleConvolver::reset() noexcept
 {
     ready.store (false, std::memory_order_release);
-    inputSpectra.clear();
-    impulseSpectra.clear();
+    impulse.reset();
+    inputSpectra.release();
     pastSum.clear();
     blockSum.clear();
     fftWork.release();
     overlap.release();
     inputBlock.release();
+    pastWave.release();
     blockSize = fftSize = segmentCount = 0;
-    spectrumSize = 0;
+    spectrumSize = stride = 0;
     currentSegment = inputFill = 0;
 }
 
 //==============================================================================
 bool DoubleConvolver::init (int headBlockSize, int tailBlockSize, const float* ir, int irLength)
 {
+    return init (PartitionedResponse::create (headBlockSize, tailBlockSize, ir, irLength));
+}
+
+bool DoubleConvolver::init (std::shared_ptr<const PartitionedResponse> newResponse)
+{
     ready.store (false, std::memory_order_release);
 
     // Re-initialising without a reset: drop the previous response (after any running job).
-    if (headSize != 0)
+    if (headSize != 0 || response != nullptr)
         reset();
 
-    const int length = strippedLength (ir, std::max (0, irLength));
-    if (length == 0)
+    if (newResponse == nullptr || newResponse->impulseLength == 0)
         return true;
 
-    impulseLength = length;
-    headSize = nextPowerOfTwo (headBlockSize);
-    // The tail must be a whole multiple of the head.
-    tailSize = std::max (headSize, nextPowerOfTwo (tailBlockSize));
+    response = std::move (newResponse);
+    impulseLength = response->impulseLength;
+    headSize = response->headSize;
+    tailSize = response->tailSize;
+    const auto T = (uint64_t)tailSize;
 
-    const int H = headSize, T = tailSize, L = length;
+    headStage.init (response->head);
 
-    headStage.init (H, ir, std::min (L, T), false);
-
-    if (L > T)
+    if (response->near != nullptr)
     {
-        nearStage.init (H, ir + T, std::min (L - T, T), false);
-        nearResult.resizeAndZero ((uint64_t)T);
-        nearPlayback.resizeAndZero ((uint64_t)T);
+        nearStage.init (response->near);
+        nearResult.resizeAndZero (T);
+        nearPlayback.resizeAndZero (T);
     }
 
-    if (L > 2 * T)
+    if (response->far != nullptr)
     {
-        farStage.init (T, ir + 2 * T, L - 2 * T, false);
-        farResult.resizeAndZero ((uint64_t)T);
-        farPlayback.resizeAndZero ((uint64_t)T);
-        farInput.resizeAndZero ((uint64_t)T);
+        // The worker pages in the far stage's long history as it first runs.
+        farStage.init (response->far, false);
+        farPlayback.resizeAndZero (T);
+        for (int slot = 0; slot < tailSlots; ++slot)
+        {
+            slotInput[slot].resizeAndZero (T);
+            slotResult[slot].resizeAndZero (T);
+        }
     }
 
     if (!nearPlayback.isEmpty() || !farPlayback.isEmpty())
-        tailBlock.resizeAndZero ((uint64_t)T);
+        tailBlock.resizeAndZero (T);
+
+    // Paged in here rather than by the audio thread's first tail blocks.
+    for (auto* buffer : {&nearResult, &nearPlayback, &farPlayback, &tailBlock})
+        buffer->zero();
+    for (int slot = 0; slot < tailSlots; ++slot)
+    {
+        slotInput[slot].zero();
+        slotResult[slot].zero();
+    }
 
     tailFill = 0;
     playPosition = 0;
@@ -319,13 +506,8 @@ void DoubleConvolver::process (const float* input, float* output, int length) no
                 nearResult.swapWith (nearPlayback);
         }
 
-        if (!farPlayback.isEmpty() && tailFill == T && farInput.count == (uint64_t)T && farResult.count == (uint64_t)T)
-        {
-            waitForTailJob();
-            farResult.swapWith (farPlayback);
-            farInput.copyFrom (tailBlock);
-            startTailJob();
-        }
+        if (!farPlayback.isEmpty() && tailFill == T)
+            handOverTailBlock();
 
         if (tailFill == T)
         {
@@ -337,23 +519,81 @@ void DoubleConvolver::process (const float* input, float* output, int length) no
     }
 }
 
+void DoubleConvolver::handOverTailBlock() noexcept
+{
+    const uint64_t k = handedOver.load (std::memory_order_relaxed); // written by this thread only
+    if (k >= 1 && waitsForLateTails.load (std::memory_order_relaxed) && finished.load (std::memory_order_acquire) < k)
+        waitForTailBlocks (k);
+    const uint64_t done = finished.load (std::memory_order_acquire);
+
+    // Block k - 1's far tail falls due in the next tail block. Results from before a clear are
+    // not played: the history they belong to has been forgotten.
+    if (k >= 1 && k - 1 >= audioClearedFrom && done >= k)
+        farPlayback.swapWith (slotResult[(k - 1) % tailSlots]);
+    else
+    {
+        farPlayback.zero();
+        if (k >= 1 && k - 1 >= audioClearedFrom)
+            lateTails.fetch_add (1, std::memory_order_relaxed);
+    }
+
+    // Block k's slot is free once the worker is done with block k - tailSlots. When it is not, the
+    // worker takes the block as silence, which keeps its history in step.
+    const auto slot = (size_t)(k % tailSlots);
+    if (done + tailSlots > k)
+    {
+        std::copy (tailBlock.data, tailBlock.data + tailSize, slotInput[slot].data);
+        slotBlock[slot].store (k, std::memory_order_release);
+    }
+    else
+        lateTails.fetch_add (1, std::memory_order_relaxed);
+
+    handedOver.store (k + 1, std::memory_order_release);
+    startTailJob();
+}
+
+void DoubleConvolver::runTailJobs() noexcept
+{
+    for (;;)
+    {
+        // Acquire: a reset off the audio thread sets both counts back, handed-over first.
+        const uint64_t j = finished.load (std::memory_order_acquire);
+        if (j >= handedOver.load (std::memory_order_acquire))
+            return;
+
+        const auto slot = (size_t)(j % tailSlots);
+        const uint64_t clearFrom = clearedFrom.load (std::memory_order_acquire);
+        if (j >= clearFrom)
+        {
+            if (workerClearedFrom != clearFrom)
+            {
+                farStage.clear();
+                workerClearedFrom = clearFrom;
+            }
+            if (slotBlock[slot].load (std::memory_order_acquire) != j)
+                slotInput[slot].zero();
+            farStage.process (slotInput[slot].data, slotResult[slot].data, tailSize);
+        }
+        finished.store (j + 1, std::memory_order_release);
+    }
+}
+
 void DoubleConvolver::clear() noexcept
 {
-    // A far-tail job still running would write into the history being zeroed.
-    waitForTailJob();
-
     const bool wasReady = ready.load (std::memory_order_acquire);
     ready.store (false, std::memory_order_release);
 
+    // The far stage belongs to the worker: it skips what was handed over before this point and
+    // clears the stage before the next block.
+    audioClearedFrom = handedOver.load (std::memory_order_relaxed);
+    clearedFrom.store (audioClearedFrom, std::memory_order_release);
+
     headStage.clear();
     nearStage.clear();
-    farStage.clear();
     nearResult.zero();
     nearPlayback.zero();
-    farResult.zero();
     farPlayback.zero();
     tailBlock.zero();
-    farInput.zero();
 
     ready.store (wasReady, std::memory_order_release);
     tailFill = 0;
@@ -363,14 +603,29 @@ void DoubleConvolver::clear() noexcept
 void DoubleConvolver::reset() noexcept
 {
     waitForTailJob();
+    releaseBuffers();
+    resetStages();
+    response.reset();
+    impulseLength = headSize = tailSize = tailFill = playPosition = 0;
+    for (auto& block : slotBlock)
+        block.store (0, std::memory_order_relaxed);
+    handedOver.store (0, std::memory_order_release);
+    finished.store (0, std::memory_order_release);
+    clearedFrom.store (0, std::memory_order_release);
+    audioClearedFrom = workerClearedFrom = 0;
+}
+
+void DoubleConvolver::releaseBuffers() noexcept
+{
     nearResult.release();
     nearPlayback.release();
-    farResult.release();
     farPlayback.release();
     tailBlock.release();
-    farInput.release();
-    resetStages();
-    impulseLength = headSize = tailSize = tailFill = playPosition = 0;
+    for (int slot = 0; slot < tailSlots; ++slot)
+    {
+        slotInput[slot].release();
+        slotResult[slot].release();
+    }
 }
 
 void DoubleConvolver::resetStages() noexcept
@@ -382,13 +637,12 @@ void DoubleConvolver::resetStages() noexcept
 
 void DoubleConvolver::startTailJob() noexcept
 {
-    runFarTailJob();
+    runTailJobs();
 }
 
-void DoubleConvolver::runFarTailJob() noexcept
+void DoubleConvolver::waitForTailBlocks (uint64_t) noexcept
 {
-    if (farInput.count == (uint64_t)tailSize && farResult.count == (uint64_t)tailSize)
-        farStage.process (farInput.data, farResult.data, tailSize);
+    runTailJobs();
 }
 
 //==============================================================================
@@ -416,17 +670,15 @@ void ConvolverBackgroundThread::run()
         owner.wake.wait();
         if (threadShouldExit())
             return;
-
-        owner.runFarTailJob();
-        owner.jobPending.store (false, std::memory_order_release);
-        owner.jobDone.post();
+        owner.runTailJobs();
+        owner.jobsDone.post();
     }
 }
 
 Convolver::Convolver()
 {
     backgroundThread = std::make_unique<ConvolverBackgroundThread> (*this);
-    backgroundThread->startThread (juce::Thread::Priority::highest);
+    threadRunning = details::startWithRealtimePriority (*backgroundThread);
 }
 
 Convolver::~Convolver()
@@ -439,22 +691,44 @@ Convolver::~Convolver()
 
 void Convolver::startTailJob() noexcept
 {
-    // Posts left over from jobs nobody waited for.
-    while (jobDone.tryWait())
-    {
-    }
-    jobPending.store (true, std::memory_order_release);
-    wake.post();
+    // Without a thread (the system refused one) the far tail is worked on the calling thread.
+    if (threadRunning)
+        wake.post();
+    else
+        runTailJobs();
 }
 
 void Convolver::waitForTailJob() noexcept
 {
-    if (!jobPending.load (std::memory_order_acquire))
+    if (!threadRunning)
+    {
+        runTailJobs();
         return;
+    }
+    while (tailJobsPending())
+    {
+        wake.post();
+        juce::Thread::sleep (1);
+    }
+}
 
-    lateJobs.fetch_add (1, std::memory_order_relaxed);
-    while (jobPending.load (std::memory_order_acquire))
-        jobDone.wait();
+void Convolver::waitForTailBlocks (uint64_t count) noexcept
+{
+    if (!threadRunning)
+    {
+        runTailJobs();
+        return;
+    }
+    for (;;)
+    {
+        // Posts of earlier passes first, so that the wait below is for a pass still to come.
+        while (jobsDone.tryWait())
+        {
+        }
+        if (finishedTailBlocks() >= count)
+            return;
+        jobsDone.wait();
+    }
 }
 
 } // namespace strata

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "strata/dsp/Buffer.h"
 #include "strata/dsp/FFT.h"
 
 #include <atomic>
@@ -7,68 +8,9 @@
 #include <juce_core/juce_core.h>
 #include <memory>
 #include <semaphore.h>
-#include <vector>
 
 namespace strata
 {
-
-// An owned array whose memory is 16-byte aligned (the spectrum arithmetic loads four floats at
-// a time). Allocation failure throws std::bad_alloc and leaves the buffer empty.
-template <typename T> class Buffer
-{
-public:
-    Buffer() = default;
-    Buffer (const Buffer&) = delete;
-    Buffer& operator= (const Buffer&) = delete;
-    virtual ~Buffer() { release(); }
-
-    void resizeAndZero (uint64_t n)
-    {
-        if (n != count)
-        {
-            release();
-            if (n != 0)
-            {
-                data = static_cast<T*> (::operator new (n * sizeof (T), std::align_val_t (16)));
-                count = n;
-            }
-        }
-        zero();
-    }
-
-    void zero() noexcept
-    {
-        if (count != 0)
-            std::fill (data, data + count, T());
-    }
-
-    void release() noexcept
-    {
-        if (data != nullptr)
-            ::operator delete (data, std::align_val_t (16));
-        data = nullptr;
-        count = 0;
-    }
-
-    void swapWith (Buffer& other) noexcept
-    {
-        std::swap (data, other.data);
-        std::swap (count, other.count);
-    }
-
-    // Copies as many elements as both buffers hold.
-    void copyFrom (const Buffer& other) noexcept
-    {
-        const auto n = std::min (count, other.count);
-        if (n != 0)
-            std::copy (other.data, other.data + n, data);
-    }
-
-    bool isEmpty() const noexcept { return count == 0; }
-
-    T* data = nullptr;
-    uint64_t count = 0;
-};
 
 // A spectrum in split form.
 struct ComplexBuffer
@@ -124,10 +66,58 @@ public:
 private:
     sem_t semaphore;
 };
+
+// Starts a thread at real-time priority where the system grants it, else at the highest ordinary
+// priority. Returns false only when the thread could not be started at all.
+bool startWithRealtimePriority (juce::Thread& thread);
 } // namespace details
 
-// Uniformly partitioned FFT convolver (overlap-add) with no latency: every call transforms the
-// partly filled current block.
+// The spectra of one response cut into partitions of one block size, and its first partition as
+// samples (reversed) for blocks that arrive in pieces. Never changed once made, so any number of
+// convolvers may share it.
+class PartitionSpectra
+{
+public:
+    // Throws std::bad_alloc when memory runs out.
+    static std::shared_ptr<const PartitionSpectra> create (int blockSize, const float* ir, int irLength);
+
+    int getBlockSize() const noexcept { return blockSize; }
+    int getSegmentCount() const noexcept { return segmentCount; }
+    uint64_t getSpectrumSize() const noexcept { return spectrumSize; }
+    uint64_t getStride() const noexcept { return stride; }
+    const float* real (int segment) const noexcept { return spectra.data + (uint64_t)segment * 2 * stride; }
+    const float* imag (int segment) const noexcept { return real (segment) + stride; }
+    const float* firstPartitionReversed() const noexcept { return firstReversed.data; }
+
+private:
+    int blockSize = 0;
+    int segmentCount = 0;
+    uint64_t spectrumSize = 0;
+    uint64_t stride = 0; // floats from one real part to its imaginary part, a multiple of four
+    Buffer<float> spectra;
+    Buffer<float> firstReversed;
+};
+
+// A response split for a DoubleConvolver's three stages, never changed once made: any number of
+// convolvers may play it, each with its own input history.
+class PartitionedResponse
+{
+public:
+    // Sizes as DoubleConvolver::init takes them. A response that is empty or silent below 1e-6
+    // gives an impulse length of 0. Throws std::bad_alloc when memory runs out.
+    static std::shared_ptr<const PartitionedResponse> create (int headBlockSize, int tailBlockSize, const float* ir,
+                                                              int irLength);
+
+    int impulseLength = 0;
+    int headSize = 0;
+    int tailSize = 0;
+    std::shared_ptr<const PartitionSpectra> head, near, far; // near and far only where the response reaches
+};
+
+// Uniformly partitioned FFT convolver (overlap-add) with no latency. A whole block given in one
+// call costs one forward and one inverse transform. A block that arrives in pieces costs, per
+// block, three transforms and a direct convolution with the first partition for the samples so
+// far, so tiny calls cost about what whole blocks cost.
 class SingleConvolver
 {
 public:
@@ -137,9 +127,13 @@ public:
     SingleConvolver& operator= (const SingleConvolver&) = delete;
 
     // With roundAndStrip, trailing samples below 1e-6 are dropped and the block size is rounded
-    // up to a power of two; an empty or silent IR leaves the stage not ready. Meant for a fresh
-    // or reset object. Throws std::bad_alloc when memory runs out.
+    // up to a power of two; an empty or silent IR leaves the stage not ready. Throws
+    // std::bad_alloc when memory runs out.
     bool init (int blockSize, const float* ir, int irLength, bool roundAndStrip);
+    // Plays shared partitions with an input history of its own; null leaves the stage not ready.
+    // Without touchNow the history's memory is left to be paged in by whichever thread first runs
+    // the stage.
+    bool init (std::shared_ptr<const PartitionSpectra> partitions, bool touchNow = true);
 
     // Overwrites output[0, length) with the convolution; input and output may be the same array.
     void process (const float* input, float* output, int length) noexcept;
@@ -154,27 +148,43 @@ public:
     int getSegmentCount() const noexcept { return segmentCount; }
 
 private:
+    void computePastSum() noexcept;
+    // Transforms the current block, as far as it has arrived, into the ring and leaves its
+    // convolution with the first partition in fftWork.
+    void convolveBlockSoFar() noexcept;
+    void advanceSegment() noexcept;
+    float* inputReal (int segment) const noexcept { return inputSpectra.data + (uint64_t)segment * 2 * stride; }
+    float* inputImag (int segment) const noexcept { return inputReal (segment) + stride; }
+
     std::atomic<bool> ready{false};
     std::atomic<bool> clearing{false};
     int blockSize = 0;
     int fftSize = 0;
     int segmentCount = 0;
     uint64_t spectrumSize = 0;
+    uint64_t stride = 0;
     int currentSegment = 0;
     int inputFill = 0;
-    std::vector<std::unique_ptr<ComplexBuffer>> inputSpectra;
-    std::vector<std::unique_ptr<ComplexBuffer>> impulseSpectra;
-    ComplexBuffer pastSum;
+    std::shared_ptr<const PartitionSpectra> impulse;
+    Buffer<float> inputSpectra; // a ring of segmentCount spectra of past input blocks
+    ComplexBuffer pastSum;      // partitions 1 to N-1 for the current block
     ComplexBuffer blockSum;
     Buffer<float> fftWork;
     Buffer<float> overlap;
     Buffer<float> inputBlock;
+    Buffer<float> pastWave; // the current block's output from earlier blocks, while it arrives in pieces
     details::FftFrontEnd fft;
 };
 
 // Zero-latency convolver of three stages: a head of small blocks over IR samples [0, T), a near
 // tail of small blocks over [T, 2T) played one tail block late, and a far tail of large blocks
 // over [2T, L) computed one tail block ahead of when it is played.
+//
+// The far tail is handed over in whole tail blocks to runTailJobs(), which runs at once in this
+// class and on a background thread in Convolver. In real time the audio thread never waits for
+// it: a far tail not finished when it falls due is counted as late and that tail block plays
+// without it, and a block handed over while the worker is still several blocks behind reaches it
+// as silence. Rendering offline, where exact output matters more than time, it waits.
 class DoubleConvolver
 {
 public:
@@ -183,15 +193,18 @@ public:
     DoubleConvolver (const DoubleConvolver&) = delete;
     DoubleConvolver& operator= (const DoubleConvolver&) = delete;
 
-    // Call once on a fresh (or reset) object, off the audio thread. The IR is copied. Both sizes
-    // are rounded up to powers of two; a tail size below the head size is raised to it. Throws
-    // std::bad_alloc when memory runs out.
+    // Off the audio thread. The IR is copied. Both sizes are rounded up to powers of two; a tail
+    // size below the head size is raised to it. Throws std::bad_alloc when memory runs out.
     bool init (int headBlockSize, int tailBlockSize, const float* ir, int irLength);
+    // Plays a shared response with an input history of its own.
+    bool init (std::shared_ptr<const PartitionedResponse> response);
 
     // Any length per call; input and output must not overlap. Does nothing while not ready.
     void process (const float* input, float* output, int length) noexcept;
 
+    // On the audio thread; never waits for the far tail's worker.
     void clear() noexcept;
+    // Off the audio thread.
     void reset() noexcept;
     void markNotReady() noexcept { ready.store (false, std::memory_order_release); }
     void resetStages() noexcept;
@@ -203,28 +216,63 @@ public:
     bool hasNearTail() const noexcept { return !nearPlayback.isEmpty(); }
     bool hasFarTail() const noexcept { return !farPlayback.isEmpty(); }
 
-protected:
-    virtual void startTailJob() noexcept;
-    virtual void waitForTailJob() noexcept {}
+    // Far tails that were not ready when they fell due, or blocks the worker could not take.
+    int getLateTailCount() const noexcept { return lateTails.load (std::memory_order_relaxed); }
+    // Offline rendering: wait for a late far tail instead of leaving it out. Any thread.
+    void setWaitsForLateTails (bool shouldWait) noexcept { waitsForLateTails.store (shouldWait); }
 
-    void runFarTailJob() noexcept;
+    // Tail blocks handed over that the worker has not finished yet.
+    bool tailJobsPending() const noexcept
+    {
+        return finished.load (std::memory_order_acquire) < handedOver.load (std::memory_order_acquire);
+    }
+
+protected:
+    // Called on the audio thread after each hand-over: must not block.
+    virtual void startTailJob() noexcept;
+    // Off the audio thread: returns once every block handed over has been worked through.
+    virtual void waitForTailJob() noexcept {}
+    // Offline rendering only: returns once the worker has finished the first `count` blocks.
+    virtual void waitForTailBlocks (uint64_t count) noexcept;
+
+    // The far tail's worker: convolves every block handed over and not yet done, in order.
+    void runTailJobs() noexcept;
+    uint64_t finishedTailBlocks() const noexcept { return finished.load (std::memory_order_acquire); }
 
 private:
+    static constexpr int tailSlots = 3;
+
+    void handOverTailBlock() noexcept;
+    void releaseBuffers() noexcept;
+
     std::atomic<bool> ready{false};
     int impulseLength = 0;
     int headSize = 0;
     int tailSize = 0;
     int tailFill = 0;
     int playPosition = 0;
+    std::shared_ptr<const PartitionedResponse> response;
     SingleConvolver headStage;
     SingleConvolver nearStage;
-    SingleConvolver farStage;
+    SingleConvolver farStage; // touched only by the worker once the convolver runs
     Buffer<float> nearResult;
     Buffer<float> nearPlayback;
-    Buffer<float> farResult;
     Buffer<float> farPlayback;
     Buffer<float> tailBlock;
-    Buffer<float> farInput;
+
+    // Far-tail blocks in flight: block k's input and result live in slot k % tailSlots. Blocks are
+    // numbered from 0 since init; a clear makes the worker skip the blocks before it and start the
+    // far stage afresh.
+    Buffer<float> slotInput[tailSlots];
+    Buffer<float> slotResult[tailSlots];
+    std::atomic<uint64_t> slotBlock[tailSlots]{};
+    std::atomic<uint64_t> handedOver{0}; // blocks handed over, counting those the worker could not take
+    std::atomic<uint64_t> finished{0};   // blocks the worker is done with
+    std::atomic<uint64_t> clearedFrom{0};
+    uint64_t audioClearedFrom = 0;  // the audio thread's copy
+    uint64_t workerClearedFrom = 0; // the clear the worker has applied
+    std::atomic<int> lateTails{0};
+    std::atomic<bool> waitsForLateTails{false};
 };
 
 class Convolver;
@@ -246,29 +294,28 @@ private:
 };
 
 // A DoubleConvolver whose far tail runs on its own "ConvolutionBackground" thread, started on
-// construction. The audio thread hands a tail block over with a semaphore post (never blocks
-// or allocates); it waits only when the previous job has not finished a whole tail block later.
+// construction at real-time priority where the system allows. The audio thread hands a tail block
+// over with a semaphore post and never waits for the thread.
 class Convolver : public DoubleConvolver
 {
 public:
     Convolver();
     ~Convolver() override;
 
-    // Times the audio thread had to wait for the background thread (the job was late).
-    int getLateJobCount() const noexcept { return lateJobs.load (std::memory_order_relaxed); }
+    bool hasRealtimeThread() const noexcept { return backgroundThread != nullptr && backgroundThread->isRealtime(); }
 
 protected:
     void startTailJob() noexcept override;
     void waitForTailJob() noexcept override;
+    void waitForTailBlocks (uint64_t count) noexcept override;
 
 private:
     friend class ConvolverBackgroundThread;
 
     std::unique_ptr<ConvolverBackgroundThread> backgroundThread;
+    bool threadRunning = false;
     details::Semaphore wake;
-    details::Semaphore jobDone;
-    std::atomic<bool> jobPending{false};
-    std::atomic<int> lateJobs{0};
+    details::Semaphore jobsDone; // posted after each pass of the worker
 };
 
 } // namespace strata

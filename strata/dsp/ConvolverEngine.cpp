@@ -58,15 +58,193 @@ void normalise (juce::AudioBuffer<float>& ir)
     g = juce::jlimit (0.005, 2.0, std::isnan (g) ? 2.0 : g);
     ir.applyGain ((float)g);
 }
+// Resamples channels 0 and 1 of source into destination (further channels stay zero) and scales
+// by the rate ratio, which keeps the convolution's level independent of the rate.
+void resample (const juce::AudioBuffer<float>& source, juce::AudioBuffer<float>& destination, double fromRate,
+               double toRate, int channelsToConvert, juce::LagrangeInterpolator& left,
+               juce::LagrangeInterpolator& right)
+{
+    if (std::abs (fromRate - toRate) < 1.0e-6 || !isUsableSampleRate (fromRate) || !isUsableSampleRate (toRate))
+    {
+        destination.makeCopyOf (source);
+        return;
+    }
+
+    const double ratio = fromRate / toRate;
+    const int sourceLength = source.getNumSamples();
+    const int length = (int)std::ceil ((double)sourceLength / ratio);
+    destination.setSize (source.getNumChannels(), length);
+    destination.clear();
+
+    // Past the end of the source the interpolators read zeros.
+    if (source.getNumChannels() >= 1 && length > 0)
+    {
+        left.reset();
+        left.process (ratio, source.getReadPointer (0), destination.getWritePointer (0), length, sourceLength, 0);
+    }
+    if (std::min (channelsToConvert, source.getNumChannels()) >= 2 && length > 0)
+    {
+        right.reset();
+        right.process (ratio, source.getReadPointer (1), destination.getWritePointer (1), length, sourceLength, 0);
+    }
+
+    destination.applyGain ((float)ratio);
+}
+
+// The response as renders start from it: channels 0 and 1 copied (further ones stay zero), scaled
+// by gain > 0 or normalised, with an onset ramp over its first fadeInSamples samples.
+std::shared_ptr<const juce::AudioBuffer<float>> makeWorkingCopy (const juce::AudioBuffer<float>& ir, int fadeInSamples,
+                                                                 float gain)
+{
+    const int channels = ir.getNumChannels();
+    const int length = ir.getNumSamples();
+    auto working = std::make_shared<juce::AudioBuffer<float>> (channels, length);
+    working->clear();
+    for (int ch = 0; ch < std::min (2, channels); ++ch)
+        working->copyFrom (ch, 0, ir, ch, 0, length);
+
+    if (channels > 0 && length > 0)
+    {
+        if (gain > 0.0f)
+            working->applyGain (gain);
+        else
+            normalise (*working);
+    }
+
+    const int onset = std::min (fadeInSamples, length);
+    for (int ch = 0; ch < channels; ++ch)
+        for (int j = 0; j < onset; ++j)
+            working->getWritePointer (ch)[j] *= (float)j / (float)fadeInSamples;
+    return working;
+}
+
+// Decodes an audio-file image, read in place; false when no registered format reads it.
+bool decode (const void* data, size_t dataSize, juce::AudioBuffer<float>& decoded, double& fileRate)
+{
+    if (data == nullptr || dataSize == 0)
+        return false;
+
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader (
+        formats.createReaderFor (std::make_unique<juce::MemoryInputStream> (data, dataSize, false)));
+    if (reader == nullptr || reader->numChannels < 1)
+        return false;
+
+    // A header may claim more frames than the image holds; never size buffers beyond that.
+    const auto bitsPerFrame = (juce::int64)std::max (1u, reader->bitsPerSample) * (juce::int64)reader->numChannels;
+    const auto framesInImage = (juce::int64)dataSize * 8 / bitsPerFrame;
+    const auto length =
+        (int)juce::jlimit ((juce::int64)0, std::min (framesInImage, (juce::int64)std::numeric_limits<int>::max()),
+                           reader->lengthInSamples);
+
+    decoded.setSize ((int)reader->numChannels, length);
+    decoded.clear();
+    if (length > 0)
+        reader->read (&decoded, 0, length, 0, true, true);
+    fileRate = reader->sampleRate;
+    return true;
+}
+
+struct Sizes
+{
+    int32_t block, head, tail;
+};
+
+// The tail block is never shorter than this.
+constexpr int32_t tailMinimum = 8192;
+
+Sizes sizesFor (double blockSize) noexcept
+{
+    const auto block = std::isfinite (blockSize) ? (int32_t)juce::jlimit (-1.0e6, 1.0e6, blockSize) : 0;
+    const auto head = headSizeFor (block);
+    return {block, head, std::max (tailMinimum, 2 * head)};
+}
+
+constexpr int minimumWetLength = 4096;
+
+// A response with its working copy and sizes, not yet brought to the host rate.
+std::shared_ptr<ConvolverEngine::PreparedResponse> makeWorkingResponse (const juce::AudioBuffer<float>& ir,
+                                                                        int fadeInSamples, double fileRate, double rate,
+                                                                        double blockSize, float gain)
+{
+    auto prepared = std::make_shared<ConvolverEngine::PreparedResponse>();
+    if (!isUsableSampleRate (rate))
+        rate = defaultSampleRate;
+    if (!isUsableSampleRate (fileRate))
+        fileRate = rate;
+    const auto sizes = sizesFor (blockSize);
+    prepared->fileSampleRate = fileRate;
+    prepared->sampleRate = rate;
+    prepared->blockSize = sizes.block;
+    prepared->headSize = sizes.head;
+    prepared->tailSize = sizes.tail;
+    prepared->workingCopy = makeWorkingCopy (ir, fadeInSamples, gain);
+    return prepared;
+}
+
+// Splits the response at the host rate for each channel's convolver (a mono one plays in both).
+void partition (ConvolverEngine::PreparedResponse& prepared)
+{
+    const auto& rendered = prepared.rendered;
+    const int channels = rendered.getNumChannels();
+    for (int ch = 0; ch < 2; ++ch)
+        prepared.partitions[ch] =
+            channels > 0 ? PartitionedResponse::create (prepared.headSize, prepared.tailSize,
+                                                        rendered.getReadPointer (std::min (ch, channels - 1)),
+                                                        rendered.getNumSamples())
+                         : nullptr;
+}
 } // namespace
 
 //==============================================================================
-ConvolverEngine::ConvolverEngine()
-    : juce::Thread ("ConvolverEngineParameters"), leftConvolver (std::make_unique<Convolver>()),
-      rightConvolver (std::make_unique<Convolver>())
+bool ConvolverEngine::PreparedResponse::isPlayable() const noexcept
+{
+    return partitions[0] != nullptr && partitions[1] != nullptr && partitions[0]->impulseLength > 0 &&
+           partitions[1]->impulseLength > 0;
+}
+
+std::shared_ptr<const ConvolverEngine::PreparedResponse>
+ConvolverEngine::prepareImpulseResponse (const void* data, size_t dataSize, int fadeInSamples, double newSampleRate,
+                                         double newBlockSize, float gain)
+{
+    juce::AudioBuffer<float> decoded;
+    double fileRate = 0.0;
+    if (!decode (data, dataSize, decoded, fileRate))
+        return nullptr;
+
+    return prepareImpulseResponse (decoded, fadeInSamples, fileRate, newSampleRate, newBlockSize, gain);
+}
+
+std::shared_ptr<const ConvolverEngine::PreparedResponse>
+ConvolverEngine::prepareImpulseResponse (const juce::AudioBuffer<float>& ir, int fadeInSamples,
+                                         double newFileSampleRate, double newSampleRate, double newBlockSize,
+                                         float gain)
+{
+    auto prepared = makeWorkingResponse (ir, fadeInSamples, newFileSampleRate, newSampleRate, newBlockSize, gain);
+    juce::LagrangeInterpolator left, right;
+    resample (*prepared->workingCopy, prepared->rendered, prepared->fileSampleRate, prepared->sampleRate,
+              ir.getNumChannels(), left, right);
+    partition (*prepared);
+    return prepared;
+}
+
+//==============================================================================
+ConvolverEngine::Kernel::Kernel (std::shared_ptr<const PreparedResponse> r, uint64_t g, bool load)
+    : response (std::move (r)), wet (2, std::max (minimumWetLength, response->blockSize + 1)), generation (g),
+      fromLoad (load)
+{
+    wet.clear();
+    if (response->isPlayable())
+    {
+        left.init (response->partitions[0]);
+        right.init (response->partitions[1]);
+    }
+}
+
+ConvolverEngine::ConvolverEngine() : juce::Thread ("ConvolverEngineParameters")
 {
     outputGain.setValueWithoutRamp (1.0f);
-    formatManager.registerBasicFormats();
     leftInterpolator.reset();
     rightInterpolator.reset();
 }
@@ -78,6 +256,7 @@ ConvolverEngine::~ConvolverEngine()
     signalThreadShouldExit();
     renderRequest.post();
     stopThread (3000);
+    delete kernel.exchange (nullptr);
 }
 
 //==============================================================================
@@ -112,52 +291,153 @@ void ConvolverEngine::abandonAfterFailure (bool holdsBusy) noexcept
 }
 
 //==============================================================================
-void ConvolverEngine::loadImpulseResponse (const void* data, size_t dataSize, int fadeInSamples, bool applyParameters,
-                                           double newSampleRate, double newBlockSize, float gain,
-                                           Parameters newParameters)
+void ConvolverEngine::install (std::unique_ptr<Kernel> next)
+{
+    const std::lock_guard<std::mutex> lock (installLock);
+    std::unique_ptr<Kernel> previous (kernel.exchange (next.release()));
+    if (previous == nullptr)
+        return;
+
+    // A process() call that began before the swap may still be reading the previous kernel; one
+    // that begins after it reads the new one. An odd count means the audio thread is inside.
+    const auto pass = audioEpoch.load();
+    if ((pass & 1) != 0)
+    {
+        const auto until = juce::Time::getMillisecondCounter() + 2000;
+        while (audioEpoch.load (std::memory_order_acquire) == pass && juce::Time::getMillisecondCounter() < until)
+            juce::Thread::sleep (1);
+        if (audioEpoch.load (std::memory_order_acquire) == pass)
+        {
+            // An audio pass that takes seconds is stuck; keep its kernel rather than free it.
+            stranded.push_back (std::move (previous));
+            return;
+        }
+    }
+    previous.reset();
+}
+
+void ConvolverEngine::useSizesOf (const PreparedResponse& r)
+{
+    sampleRate.store (r.sampleRate);
+    fileSampleRate = r.fileSampleRate;
+    blockSize = r.blockSize;
+    headSize = r.headSize;
+    tailSize = r.tailSize;
+    wetBufferLength = std::max (minimumWetLength, blockSize + 1);
+    if (r.workingCopy != nullptr)
+    {
+        numChannels = r.workingCopy->getNumChannels();
+        numSamples = r.workingCopy->getNumSamples();
+    }
+}
+
+bool ConvolverEngine::buildConvolvers (std::shared_ptr<const PreparedResponse> response, bool fromLoad)
+{
+    renderProgress.store (7.0);
+    const bool playable = response->isPlayable();
+    uint64_t generation = 0;
+    {
+        const std::lock_guard<std::mutex> lock (installLock);
+        generation = nextGeneration++;
+    }
+    auto next = std::make_unique<Kernel> (response, generation, fromLoad);
+    renderProgress.store (8.0);
+
+    // A render that came out silent still replaces the convolvers: it fades in to silence.
+    playing = std::move (response);
+    install (std::move (next));
+    return playable;
+}
+
+void ConvolverEngine::loadPreparedResponse (std::shared_ptr<const PreparedResponse> response)
 {
     if (!takeBusy())
         return;
 
-    loaded.store (false);
-
     try
     {
-        std::unique_ptr<juce::AudioFormatReader> newReader;
-        if (data != nullptr && dataSize > 0)
-            newReader.reset (
-                formatManager.createReaderFor (std::make_unique<juce::MemoryInputStream> (data, dataSize, false)));
-        reader = std::move (newReader);
-
-        if (reader == nullptr || reader->numChannels < 1)
+        if (response == nullptr || !response->isPlayable())
         {
+            // Nothing to play: the engine unloads and lets its convolvers go.
+            loaded.store (false);
+            install (nullptr);
+            playing.reset();
+            if (response != nullptr)
+            {
+                source = response;
+                useSizesOf (*response);
+            }
             busy.store (false);
+            renderProgress.store (10.0);
             return;
         }
 
-        // A header may claim more frames than the image holds; never size buffers beyond that.
-        const auto bitsPerFrame = (juce::int64)std::max (1u, reader->bitsPerSample) * (juce::int64)reader->numChannels;
-        const auto framesInImage = (juce::int64)dataSize * 8 / bitsPerFrame;
-        const auto length =
-            (int)juce::jlimit ((juce::int64)0, std::min (framesInImage, (juce::int64)std::numeric_limits<int>::max()),
-                               reader->lengthInSamples);
-
-        numSamples = length;
-        fileSampleRate = reader->sampleRate;
-        decodedImpulseResponse.setSize ((int)reader->numChannels, length);
-        decodedImpulseResponse.clear();
-        if (length > 0)
-            reader->read (&decodedImpulseResponse, 0, length, 0, true, true);
+        renderProgress.store (2.0);
+        source = response;
+        useSizesOf (*response);
+        renderState.store (steady);
+        renderProgress.store (6.0);
+        buildConvolvers (std::move (response), true);
+        busy.store (false);
+        loaded.store (true);
+        ready.store (true);
+        sendChangeMessage();
+        renderProgress.store (10.0);
     }
     catch (...)
     {
         abandonAfterFailure (true);
+    }
+}
+
+template <typename Prepare> void ConvolverEngine::prepareAndLoad (Prepare&& prepare)
+{
+    std::shared_ptr<const PreparedResponse> prepared;
+    try
+    {
+        prepared = prepare();
+    }
+    catch (...)
+    {
+        abandonAfterFailure (false);
+        return;
+    }
+    loadPreparedResponse (std::move (prepared));
+}
+
+void ConvolverEngine::loadImpulseResponse (const void* data, size_t dataSize, int fadeInSamples, bool applyParameters,
+                                           double newSampleRate, double newBlockSize, float gain,
+                                           Parameters newParameters)
+{
+    if (busy.load())
+        waitWhileBusy();
+    if (busy.load())
+        return;
+
+    if (applyParameters)
+    {
+        // The response is shaped by a render; only its working copy is needed here.
+        juce::AudioBuffer<float> decoded;
+        double rate = 0.0;
+        try
+        {
+            if (!decode (data, dataSize, decoded, rate))
+            {
+                loadPreparedResponse (nullptr);
+                return;
+            }
+        }
+        catch (...)
+        {
+            abandonAfterFailure (false);
+            return;
+        }
+        setImpulseResponse (decoded, fadeInSamples, true, rate, newSampleRate, newBlockSize, gain, newParameters);
         return;
     }
 
-    busy.store (false);
-    setImpulseResponse (decodedImpulseResponse, fadeInSamples, applyParameters, fileSampleRate, newSampleRate,
-                        newBlockSize, gain, newParameters);
+    prepareAndLoad (
+        [&] { return prepareImpulseResponse (data, dataSize, fadeInSamples, newSampleRate, newBlockSize, gain); });
 }
 
 void ConvolverEngine::loadImpulseResponse (const void* data, size_t dataSize, int fadeInSamples, double newSampleRate,
@@ -170,13 +450,22 @@ void ConvolverEngine::setImpulseResponse (const juce::AudioBuffer<float>& ir, in
                                           double newFileSampleRate, double newSampleRate, double newBlockSize,
                                           float gain, Parameters newParameters)
 {
+    if (!applyParameters)
+    {
+        prepareAndLoad (
+            [&] {
+                return prepareImpulseResponse (ir, fadeInSamples, newFileSampleRate, newSampleRate, newBlockSize, gain);
+            });
+        return;
+    }
+
     if (!takeBusy())
         return;
 
     try
     {
-        setImpulseResponseHoldingBusy (ir, fadeInSamples, applyParameters, newFileSampleRate, newSampleRate,
-                                       newBlockSize, gain, newParameters);
+        setImpulseResponseHoldingBusy (ir, fadeInSamples, newFileSampleRate, newSampleRate, newBlockSize, gain,
+                                       newParameters);
     }
     catch (...)
     {
@@ -192,112 +481,25 @@ void ConvolverEngine::setImpulseResponse (const juce::AudioBuffer<float>& ir, in
 }
 
 void ConvolverEngine::setImpulseResponseHoldingBusy (const juce::AudioBuffer<float>& ir, int fadeInSamples,
-                                                     bool applyParameters, double newFileSampleRate,
-                                                     double newSampleRate, double newBlockSize, float gain,
-                                                     const Parameters& newParameters)
+                                                     double newFileSampleRate, double newSampleRate,
+                                                     double newBlockSize, float gain, const Parameters& newParameters)
 {
-    loaded.store (false);
+    // Only the working copy is made here: the render resamples and partitions the shaped response.
     renderProgress.store (0.5);
-
-    if (!isUsableSampleRate (newSampleRate))
-        newSampleRate = defaultSampleRate;
-    if (!isUsableSampleRate (newFileSampleRate))
-        newFileSampleRate = newSampleRate;
-
-    outputGain.reset (newSampleRate, 0.01);
-
-    blockSize = std::isfinite (newBlockSize) ? (int32_t)juce::jlimit (-1.0e6, 1.0e6, newBlockSize) : 0;
-    headSize = headSizeFor (blockSize);
-    tailSize = std::max (tailMinimum, 2 * headSize);
-    if (blockSize > wetBuffer.getNumSamples())
-    {
-        wetBuffer.setSize (2, blockSize + 1);
-        wetBuffer.clear();
-    }
-
+    auto prepared = makeWorkingResponse (ir, fadeInSamples, newFileSampleRate, newSampleRate, newBlockSize, gain);
     renderState.store (steady);
-    const float step = 1.0f / (0.025f * (float)newSampleRate);
-    fadeInRamp.step = fadeOutRamp.step = step;
-    fadeInRamp.falling = 0;
-    fadeInRamp.gain = fadeInRamp.limit;
-    fadeOutRamp.falling = 1;
-    fadeOutRamp.gain = 1.0f;
-    renderProgress.store (2.0);
-
-    numChannels = ir.getNumChannels();
-    numSamples = ir.getNumSamples();
-    sampleRate = newSampleRate;
-    fileSampleRate = newFileSampleRate;
-    impulseResponse.setSize (numChannels, numSamples);
-    impulseResponse.clear();
-    for (int ch = 0; ch < std::min (2, numChannels); ++ch)
-        impulseResponse.copyFrom (ch, 0, ir, ch, 0, numSamples);
-    renderProgress.store (3.0);
-    renderProgress.store (4.0);
-
-    if (numChannels > 0 && numSamples > 0)
-    {
-        if (gain > 0.0f)
-            impulseResponse.applyGain (gain);
-        else
-            normalise (impulseResponse);
-    }
-
-    const int onset = std::min (fadeInSamples, numSamples);
-    for (int ch = 0; ch < numChannels; ++ch)
-        for (int j = 0; j < onset; ++j)
-            impulseResponse.getWritePointer (ch)[j] *= (float)j / (float)fadeInSamples;
+    source = prepared;
+    useSizesOf (*prepared);
     renderProgress.store (5.0);
 
-    if (applyParameters)
     {
-        {
-            const std::lock_guard<std::mutex> lock (parametersLock);
-            parameters = newParameters;
-        }
-        storeFades (newParameters);
-        busy.store (false);
-        stopRenderInProgress (400);
-        renderImpulseResponse();
-        return;
+        const std::lock_guard<std::mutex> lock (parametersLock);
+        parameters = newParameters;
     }
-
-    convertSampleRate (impulseResponse, renderedImpulseResponse, fileSampleRate, sampleRate);
-    renderProgress.store (6.0);
-    buildConvolvers();
-}
-
-bool ConvolverEngine::buildConvolvers()
-{
-    // The previous pair is deleted first: each holds a thread and the spectra of a whole IR.
-    leftConvolver.reset();
-    rightConvolver.reset();
-    leftConvolver = std::make_unique<Convolver>();
-    rightConvolver = std::make_unique<Convolver>();
-    renderProgress.store (7.0);
-
-    const int length = renderedImpulseResponse.getNumSamples();
-    const int channels = renderedImpulseResponse.getNumChannels();
-    if (channels > 0)
-    {
-        leftConvolver->init (headSize, tailSize, renderedImpulseResponse.getReadPointer (0), length);
-        rightConvolver->init (headSize, tailSize, renderedImpulseResponse.getReadPointer (channels >= 2 ? 1 : 0),
-                              length);
-    }
-    renderProgress.store (8.0);
-
-    // An empty or silent IR leaves the convolvers not ready and the engine as it was.
-    const bool built = leftConvolver->isReady() && rightConvolver->isReady();
+    storeFades (newParameters);
     busy.store (false);
-    if (built)
-    {
-        loaded.store (true);
-        ready.store (true);
-        sendChangeMessage();
-    }
-
-    renderProgress.store (10.0);
-    return built;
+    stopRenderInProgress (400);
+    renderImpulseResponse();
 }
 
 void ConvolverEngine::storeFades (const Parameters& p)
@@ -308,36 +510,10 @@ void ConvolverEngine::storeFades (const Parameters& p)
 }
 
 //==============================================================================
-void ConvolverEngine::convertSampleRate (const juce::AudioBuffer<float>& source, juce::AudioBuffer<float>& destination,
-                                         double fromRate, double toRate)
+void ConvolverEngine::convertSampleRate (const juce::AudioBuffer<float>& sourceBuffer,
+                                         juce::AudioBuffer<float>& destination, double fromRate, double toRate)
 {
-    if (std::abs (fromRate - toRate) < 1.0e-6 || !isUsableSampleRate (fromRate) || !isUsableSampleRate (toRate))
-    {
-        destination.makeCopyOf (source);
-        return;
-    }
-
-    const double ratio = fromRate / toRate;
-    const int sourceLength = source.getNumSamples();
-    const int length = (int)std::ceil ((double)sourceLength / ratio);
-    destination.setSize (source.getNumChannels(), length);
-    destination.clear();
-
-    // Past the end of the source the interpolators read zeros.
-    if (source.getNumChannels() >= 1 && length > 0)
-    {
-        leftInterpolator.reset();
-        leftInterpolator.process (ratio, source.getReadPointer (0), destination.getWritePointer (0), length,
-                                  sourceLength, 0);
-    }
-    if (std::min (numChannels, source.getNumChannels()) >= 2 && length > 0)
-    {
-        rightInterpolator.reset();
-        rightInterpolator.process (ratio, source.getReadPointer (1), destination.getWritePointer (1), length,
-                                   sourceLength, 0);
-    }
-
-    destination.applyGain ((float)ratio);
+    resample (sourceBuffer, destination, fromRate, toRate, numChannels, leftInterpolator, rightInterpolator);
 }
 
 //==============================================================================
@@ -433,6 +609,8 @@ void ConvolverEngine::cancelRendering()
     waitWhileBusy();
     stopRenderInProgress (1000);
     resetPending.store (1);
+    install (nullptr);
+    playing.reset();
     discardNotifier.startTimer (10);
 }
 
@@ -535,6 +713,9 @@ void ConvolverEngine::renderHoldingBusy()
     float start = std::max (0.0f, p.start);
     float end = p.end < 0.0f ? 1.0f : p.end;
 
+    static const juce::AudioBuffer<float> nothing;
+    const auto from = source;
+    const auto& impulseResponse = from != nullptr && from->workingCopy != nullptr ? *from->workingCopy : nothing;
     const int N = impulseResponse.getNumSamples();
     const int channels = impulseResponse.getNumChannels();
     if (N == 0 || channels == 0 || renderShouldStop())
@@ -638,6 +819,14 @@ void ConvolverEngine::renderHoldingBusy()
     }
 
     renderProgress.store (4.0);
+    auto shaped = std::make_shared<PreparedResponse>();
+    shaped->workingCopy = from->workingCopy;
+    shaped->fileSampleRate = from->fileSampleRate;
+    shaped->sampleRate = from->sampleRate;
+    shaped->blockSize = from->blockSize;
+    shaped->headSize = from->headSize;
+    shaped->tailSize = from->tailSize;
+    auto& renderedImpulseResponse = shaped->rendered;
     convertSampleRate (resampled, renderedImpulseResponse, fileSampleRate, sampleRate);
 
     renderProgress.store (5.0);
@@ -690,24 +879,52 @@ void ConvolverEngine::renderHoldingBusy()
         return;
     }
 
-    if (!buildConvolvers())
+    partition (*shaped);
+    if (renderShouldStop())
+    {
+        markRenderFinished();
+        return;
+    }
+
+    if (!buildConvolvers (std::move (shaped), false))
     {
         // The shaped IR came out silent: fade back in, to silence.
         markRenderFinished();
         return;
     }
+    busy.store (false);
+    loaded.store (true);
+    ready.store (true);
+    sendChangeMessage();
+    renderProgress.store (10.0);
     renderMilliseconds = juce::Time::getMillisecondCounterHiRes() - renderStartTime;
 }
 
 //==============================================================================
+void ConvolverEngine::adopt (const Kernel& k) noexcept
+{
+    adoptedGeneration = k.generation;
+    if (!k.fromLoad)
+        return;
+
+    // A load settles the output gain for its rate and starts both fades afresh.
+    outputGain.reset (k.response->sampleRate, 0.01);
+    const float step = 1.0f / (0.025f * (float)k.response->sampleRate);
+    fadeInRamp.step = fadeOutRamp.step = step;
+    fadeInRamp.falling = 0;
+    fadeInRamp.gain = fadeInRamp.limit;
+    fadeOutRamp.falling = 1;
+    fadeOutRamp.gain = 1.0f;
+}
+
 void ConvolverEngine::process (juce::AudioBuffer<float>& buffer, int n) noexcept
 {
     juce::ScopedNoDenormals noDenormals;
+    const AudioPass pass (audioEpoch);
 
     if (resetPending.exchange (0) != 0)
     {
-        // The convolvers are only let go here; they are freed off the audio thread by the next
-        // load or render, or by the destructor.
+        // The convolvers are only let go here; cancelRendering frees them off the audio thread.
         loaded.store (false);
         ready.store (false);
         discardNoticePending.store (true);
@@ -716,6 +933,12 @@ void ConvolverEngine::process (juce::AudioBuffer<float>& buffer, int n) noexcept
 
     if (!loaded.load())
         return;
+
+    Kernel* const k = kernel.load();
+    if (k == nullptr)
+        return;
+    if (k->generation != adoptedGeneration)
+        adopt (*k);
 
     n = std::min (n, buffer.getNumSamples());
     if (n <= 0 || buffer.getNumChannels() < 1)
@@ -739,8 +962,8 @@ void ConvolverEngine::process (juce::AudioBuffer<float>& buffer, int n) noexcept
         {
             if (isThreadRunning())
             {
-                leftConvolver->clear();
-                rightConvolver->clear();
+                k->left.clear();
+                k->right.clear();
                 ready.store (false);
                 timerTicks.store (0);
                 renderAbort.store (false);
@@ -773,12 +996,18 @@ void ConvolverEngine::process (juce::AudioBuffer<float>& buffer, int n) noexcept
         break;
     }
 
+    // The kernel read above stays this call's: a render that swaps in new convolvers meanwhile
+    // deletes these only after the call.
+    const bool offline = rendersOffline.load (std::memory_order_relaxed);
+    k->left.setWaitsForLateTails (offline);
+    k->right.setWaitsForLateTails (offline);
     for (int start = 0; start < n;)
     {
-        const int piece = std::min (n - start, wetBuffer.getNumSamples());
-        processChunk (buffer, start, piece);
+        const int piece = std::min (n - start, k->wet.getNumSamples());
+        processChunk (*k, buffer, start, piece);
         start += piece;
     }
+    lateTails.store (k->left.getLateTailCount() + k->right.getLateTailCount(), std::memory_order_relaxed);
 
     const int32_t countdown = renderCountdown.load();
     if (countdown > 0)
@@ -794,28 +1023,27 @@ void ConvolverEngine::process (juce::AudioBuffer<float>& buffer, int n) noexcept
         if (renderInProgress.load())
         {
             renderAbort.store (true);
-            renderCountdown.store ((int32_t)(1.5 * sampleRate));
+            renderCountdown.store ((int32_t)(1.5 * k->response->sampleRate));
         }
         else
             renderState.store (renderRequested);
     }
 }
 
-void ConvolverEngine::processChunk (juce::AudioBuffer<float>& buffer, int start, int n) noexcept
+void ConvolverEngine::processChunk (Kernel& k, juce::AudioBuffer<float>& buffer, int start, int n) noexcept
 {
     const int channels = buffer.getNumChannels();
     const bool stereo = channels >= 2;
     float* out0 = buffer.getWritePointer (0, start);
     float* out1 = stereo ? buffer.getWritePointer (1, start) : nullptr;
-    float* wet0 = wetBuffer.getWritePointer (0);
-    float* wet1 = wetBuffer.getWritePointer (1);
+    float* wet0 = k.wet.getWritePointer (0);
+    float* wet1 = k.wet.getWritePointer (1);
 
-    if (ready.load() && leftConvolver != nullptr && rightConvolver != nullptr && leftConvolver->isReady() &&
-        rightConvolver->isReady())
+    if (ready.load() && k.left.isReady() && k.right.isReady())
     {
-        leftConvolver->process (out0, wet0, n);
+        k.left.process (out0, wet0, n);
         if (stereo)
-            rightConvolver->process (out1, wet1, n);
+            k.right.process (out1, wet1, n);
     }
     else
     {
@@ -824,7 +1052,6 @@ void ConvolverEngine::processChunk (juce::AudioBuffer<float>& buffer, int start,
         std::fill (wet0, wet0 + n, 0.0f);
         std::fill (wet1, wet1 + n, 0.0f);
     }
-
     for (int i = 0; i < n; ++i)
     {
         const float g = outputGain.getNextValue();

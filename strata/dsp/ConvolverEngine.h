@@ -6,11 +6,13 @@
 #include "strata/dsp/SmoothedStateVariableFilter.h"
 
 #include <atomic>
+#include <cmath>
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_events/juce_events.h>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 namespace strata
 {
@@ -22,9 +24,14 @@ namespace strata
 // "ConvolverEngineParameters" and swapped in on the audio thread behind a 25 ms fade-out and
 // fade-in.
 //
-// Threads: loads and the destructor on the host or message thread while process() is not
+// The audio thread plays a pair of convolvers that loads and renders build off the audio thread
+// and swap in through an atomic pointer; the thread that swapped deletes the pair swapped out,
+// once the audio thread has left the process() call that may still be reading it.
+//
+// Threads: loads on the host or message thread (process() may run meanwhile; it keeps playing
+// the previous response until the new one is swapped in); the destructor while process() is not
 // running; setters, cancelRendering and timerCallback on the message thread; process() on the
-// audio thread, where it never allocates, locks or waits for the render thread.
+// audio thread, where it never allocates or locks, and waits only when rendering offline.
 class ConvolverEngine : public juce::Timer, public juce::Thread, public juce::ChangeBroadcaster
 {
 public:
@@ -72,6 +79,34 @@ public:
 
     static constexpr int32_t countdownIdle = -9999999;
 
+    // An impulse response made ready to play: the normalised working copy at the file's rate
+    // (what renders start from), the response at the host rate and each channel's partitions.
+    // Never changed once made, so any number of engines may play one.
+    struct PreparedResponse
+    {
+        std::shared_ptr<const juce::AudioBuffer<float>> workingCopy;
+        juce::AudioBuffer<float> rendered;
+        double fileSampleRate = 44100.0;
+        double sampleRate = 44100.0;
+        int32_t blockSize = 0;
+        int32_t headSize = 256;
+        int32_t tailSize = 512;
+        std::shared_ptr<const PartitionedResponse> partitions[2];
+
+        bool isPlayable() const noexcept;
+    };
+
+    // Decodes, normalises (gain <= 0) or scales, resamples and partitions an impulse response,
+    // touching no engine: any thread. Null when the image cannot be read or the response is
+    // silent. Throws std::bad_alloc when memory runs out.
+    static std::shared_ptr<const PreparedResponse> prepareImpulseResponse (const void* data, size_t dataSize,
+                                                                           int fadeInSamples, double sampleRate,
+                                                                           double blockSize, float gain);
+    static std::shared_ptr<const PreparedResponse> prepareImpulseResponse (const juce::AudioBuffer<float>& ir,
+                                                                           int fadeInSamples, double fileSampleRate,
+                                                                           double sampleRate, double blockSize,
+                                                                           float gain);
+
     ConvolverEngine();
     ~ConvolverEngine() override;
 
@@ -88,6 +123,11 @@ public:
     void setImpulseResponse (const juce::AudioBuffer<float>& impulseResponse, int fadeInSamples, double fileSampleRate,
                              double sampleRate, double blockSize, float gain, const Parameters& parameters);
 
+    // Plays a prepared response, which other engines may share: only this engine's two
+    // convolvers (their input histories and threads) are built. A null or silent response
+    // unloads the engine.
+    void loadPreparedResponse (std::shared_ptr<const PreparedResponse> response);
+
     void setParameters (const Parameters& parameters, bool force);
     void storeParameters (const Parameters& parameters);
     void setOnsetFilter (bool force, bool enabled, int length, float cutoff);
@@ -97,6 +137,13 @@ public:
     // Replaces channels 0 and 1 by the wet signal (channels beyond are only cross-faded). Leaves
     // the buffer untouched while nothing is loaded.
     void process (juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
+
+    // Far tails of the playing convolvers that were not ready in time (that part of the tail was
+    // left out rather than waited for).
+    int getLateTailCount() const noexcept { return lateTails.load (std::memory_order_relaxed); }
+
+    // Offline rendering: the convolvers wait for late far tails instead of leaving them out. Any thread.
+    void setRendersOffline (bool offline) noexcept { rendersOffline.store (offline); }
 
     // The wet level, reached over 10 ms from the next process() call on. Any thread.
     void setOutputGain (float gain) noexcept { outputGainTarget.store (gain); }
@@ -128,11 +175,16 @@ public:
     double getRenderProgress() const noexcept { return renderProgress.load(); }
     int getHeadSize() const noexcept { return headSize; }
     int getTailSize() const noexcept { return tailSize; }
-    int getWetBufferLength() const noexcept { return wetBuffer.getNumSamples(); }
-    int getOutputGainLength() const noexcept { return outputGain.length; }
+    int getWetBufferLength() const noexcept { return wetBufferLength; }
+    int getOutputGainLength() const noexcept { return (int)std::floor (0.01 * sampleRate.load()); }
     int getNumChannels() const noexcept { return numChannels; }
-    // The IR at the host rate that the convolvers run; read it only while nothing renders.
-    const juce::AudioBuffer<float>& getRenderedImpulseResponse() const noexcept { return renderedImpulseResponse; }
+    // The IR at the host rate that the convolvers run; read it only while nothing loads or renders.
+    const juce::AudioBuffer<float>& getRenderedImpulseResponse() const noexcept
+    {
+        return playing != nullptr ? playing->rendered : emptyResponse;
+    }
+    // The response the convolvers play, shared with whoever else holds it.
+    std::shared_ptr<const PreparedResponse> getPlayingResponse() const noexcept { return playing; }
     Parameters getParameters()
     {
         const std::lock_guard<std::mutex> lock (parametersLock);
@@ -140,21 +192,50 @@ public:
     }
 
 private:
+    // What the audio thread plays: two convolvers around one prepared response, with the wet
+    // scratch buffer sized for the response's block size.
+    struct Kernel
+    {
+        Kernel (std::shared_ptr<const PreparedResponse> response, uint64_t generation, bool fromLoad);
+
+        std::shared_ptr<const PreparedResponse> response;
+        Convolver left, right;
+        juce::AudioBuffer<float> wet;
+        const uint64_t generation;
+        const bool fromLoad; // a load starts the fades and the output gain afresh; a render does not
+    };
+
+    // Marks the audio thread as inside process() (an odd count) for the swaps' grace period.
+    struct AudioPass
+    {
+        explicit AudioPass (std::atomic<uint64_t>& e) noexcept : epoch (e) { epoch.fetch_add (1); }
+        ~AudioPass() { epoch.fetch_add (1, std::memory_order_release); }
+        std::atomic<uint64_t>& epoch;
+    };
+
     // Tries to take busy, waiting up to 15 times 110 ms while another load or render holds it.
     bool takeBusy();
     void waitWhileBusy();
     void setImpulseResponseHoldingBusy (const juce::AudioBuffer<float>& impulseResponse, int fadeInSamples,
-                                        bool applyParameters, double fileSampleRate, double sampleRate,
-                                        double blockSize, float gain, const Parameters& parameters);
+                                        double fileSampleRate, double sampleRate, double blockSize, float gain,
+                                        const Parameters& parameters);
+    void useSizesOf (const PreparedResponse& response);
+    // Prepares a response off the lock and loads it; running out of memory leaves the engine unloaded.
+    template <typename Prepare> void prepareAndLoad (Prepare&& prepare);
     void renderHoldingBusy();
     bool renderShouldStop() const;
-    bool buildConvolvers();
+    // Builds convolvers for the response and swaps them in; false when it has nothing to play.
+    bool buildConvolvers (std::shared_ptr<const PreparedResponse> response, bool fromLoad);
+    // Swaps the audio thread's kernel and deletes the one it replaces once no process() call
+    // can still be reading it.
+    void install (std::unique_ptr<Kernel> next);
+    void adopt (const Kernel& k) noexcept;
     void armRenderCountdown (float speed);
     void startRenderThreadIfNeeded();
     void stopRenderInProgress (int timeoutMs);
     void abandonAfterFailure (bool holdsBusy) noexcept;
     void storeFades (const Parameters& p);
-    void processChunk (juce::AudioBuffer<float>& buffer, int start, int numSamples) noexcept;
+    void processChunk (Kernel& k, juce::AudioBuffer<float>& buffer, int start, int numSamples) noexcept;
 
     // Sends the change message that the audio thread's discard step asks for, on the message thread.
     struct DiscardNotifier : juce::Timer
@@ -172,26 +253,23 @@ private:
     double renderStartTime = 0.0;
     FadeRamp fadeInRamp;
     FadeRamp fadeOutRamp;
-    double sampleRate = 44100.0;
+    std::atomic<double> sampleRate{44100.0};
     double fileSampleRate = 44100.0;
     int32_t blockSize = 0;
     int32_t numChannels = 0;
     int32_t numSamples = 0;
     int32_t headSize = 256;
     int32_t tailSize = 512;
+    int32_t wetBufferLength = 4096;
     LinearRamp outputGain;
     std::atomic<float> outputGainTarget{1.0f};
-    juce::AudioBuffer<float> impulseResponse;
-    juce::AudioBuffer<float> renderedImpulseResponse;
-    juce::AudioBuffer<float> wetBuffer{2, 4096};
-    juce::AudioBuffer<float> decodedImpulseResponse;
     std::atomic<bool> loaded{false};
     std::atomic<bool> ready{false};
     std::atomic<bool> changePending{true};
-    std::unique_ptr<Convolver> leftConvolver;
-    std::unique_ptr<Convolver> rightConvolver;
-    std::unique_ptr<juce::AudioFormatReader> reader;
-    juce::AudioFormatManager formatManager;
+    // The last loaded response, which renders shape, and the one the convolvers play.
+    std::shared_ptr<const PreparedResponse> source;
+    std::shared_ptr<const PreparedResponse> playing;
+    juce::AudioBuffer<float> emptyResponse;
     juce::LagrangeInterpolator leftInterpolator;
     juce::LagrangeInterpolator rightInterpolator;
     FadeParameters fades;
@@ -201,7 +279,15 @@ private:
     std::mutex parametersLock; // setters on the message thread against the render thread's copy
     std::atomic<int32_t> timerTicks{0};
     std::atomic<bool> busy{false};
-    int32_t tailMinimum = 8192;
+
+    std::atomic<Kernel*> kernel{nullptr};
+    std::atomic<uint64_t> audioEpoch{0};
+    std::mutex installLock;
+    uint64_t nextGeneration = 1;                   // under installLock
+    uint64_t adoptedGeneration = 0;                // the audio thread's
+    std::vector<std::unique_ptr<Kernel>> stranded; // kernels an audio pass held past the grace period
+    std::atomic<int> lateTails{0};
+    std::atomic<bool> rendersOffline{false};
 
     // The render thread is started on the message thread when a render is armed and then sleeps
     // between renders; the audio thread requests one with a post that never blocks.

@@ -1,6 +1,8 @@
 #include "strata/dsp/FFT.h"
 
 #include <cmath>
+#include <map>
+#include <mutex>
 
 namespace strata::details
 {
@@ -13,30 +15,24 @@ bool isPowerOfTwo (size_t n) noexcept
 }
 } // namespace
 
-// tables layout for m = n/2 complex points:
+// Twiddle layout for m = n/2 complex points:
 //   [0, m)            cos (pi j / h) at index h + j, for every stage half-size h
 //   [m, 2m)           sin (pi j / h) at index m + h + j
 //   [2m, 2m + m/2+1)  cos (2 pi k / n) of the real split
 //   [.., + m/2+1)     sin (2 pi k / n) of the real split
-void OouraFFT::init (size_t n)
+std::shared_ptr<const OouraFFT::Tables> OouraFFT::tablesFor (size_t n)
 {
-    if (n == size)
-        return;
+    // Kept while any transform of the size lives; the few sizes in use are rebuilt when needed again.
+    static std::mutex lock;
+    static std::map<size_t, std::weak_ptr<const Tables>> cache;
+    const std::lock_guard<std::mutex> guard (lock);
+    if (auto existing = cache[n].lock())
+        return existing;
 
-    if (n < 2 || !isPowerOfTwo (n))
-    {
-        size = 0;
-        indexWork.clear();
-        tables.clear();
-        work.clear();
-        return;
-    }
-
+    auto made = std::make_shared<Tables>();
     const size_t m = n / 2;
-    indexWork.assign (m, 0);
-    tables.assign (3 * m + 2, 0.0);
-    work.assign (n, 0.0);
-    size = n;
+    made->indexWork.assign (m, 0);
+    made->twiddles.assign (3 * m + 2, 0.0);
 
     int bits = 0;
     while (((size_t)1 << bits) < m)
@@ -48,25 +44,51 @@ void OouraFFT::init (size_t n)
         for (int b = 0; b < bits; ++b)
             if (j & ((size_t)1 << b))
                 r |= (size_t)1 << (bits - 1 - b);
-        indexWork[j] = (int)r;
+        made->indexWork[j] = (int)r;
     }
 
     const double pi = 3.14159265358979323846;
+    double* twiddles = made->twiddles.data();
 
     for (size_t h = 1; h < m; h *= 2)
         for (size_t j = 0; j < h; ++j)
         {
-            tables[h + j] = std::cos (pi * (double)j / (double)h);
-            tables[m + h + j] = std::sin (pi * (double)j / (double)h);
+            twiddles[h + j] = std::cos (pi * (double)j / (double)h);
+            twiddles[m + h + j] = std::sin (pi * (double)j / (double)h);
         }
 
-    double* splitCos = tables.data() + 2 * m;
+    double* splitCos = twiddles + 2 * m;
     double* splitSin = splitCos + m / 2 + 1;
     for (size_t k = 0; k <= m / 2; ++k)
     {
         splitCos[k] = std::cos (2.0 * pi * (double)k / (double)n);
         splitSin[k] = std::sin (2.0 * pi * (double)k / (double)n);
     }
+
+    cache[n] = made;
+    return made;
+}
+
+void OouraFFT::init (size_t n)
+{
+    if (n == size)
+        return;
+
+    if (n < 2 || !isPowerOfTwo (n))
+    {
+        size = 0;
+        shared.reset();
+        indexWork = nullptr;
+        tables = nullptr;
+        work.reset();
+        return;
+    }
+
+    shared = tablesFor (n);
+    indexWork = shared->indexWork.data();
+    tables = shared->twiddles.data();
+    work.reset (new double[n]);
+    size = n;
 }
 
 // In-place decimation-in-time transform of m points whose input is in bit-reversed order,
@@ -75,7 +97,7 @@ void OouraFFT::init (size_t n)
 void OouraFFT::complexTransform() noexcept
 {
     const size_t m = size / 2;
-    double* xr = work.data();
+    double* xr = work.get();
     double* xi = xr + m;
 
     if (m < 2)
@@ -109,7 +131,7 @@ void OouraFFT::complexTransform() noexcept
         xi[g + 3] = b1i - ti;
     }
 
-    const double* cosTable = tables.data();
+    const double* cosTable = tables;
     const double* sinTable = cosTable + m;
 
     for (size_t h = 4; h < m; h *= 2)
@@ -147,9 +169,9 @@ void OouraFFT::fft (const float* data, float* re, float* im)
     }
 
     const size_t m = n / 2;
-    double* zr = work.data();
+    double* zr = work.get();
     double* zi = zr + m;
-    const int* rev = indexWork.data();
+    const int* rev = indexWork;
 
     for (size_t j = 0; j < m; ++j)
     {
@@ -160,7 +182,7 @@ void OouraFFT::fft (const float* data, float* re, float* im)
 
     complexTransform();
 
-    const double* splitCos = tables.data() + 2 * m;
+    const double* splitCos = tables + 2 * m;
     const double* splitSin = splitCos + m / 2 + 1;
 
     re[0] = (float)(zr[0] + zi[0]);
@@ -201,10 +223,10 @@ void OouraFFT::ifft (float* data, const float* re, const float* im)
     }
 
     const size_t m = n / 2;
-    double* zr = work.data();
+    double* zr = work.get();
     double* zi = zr + m;
-    const int* rev = indexWork.data();
-    const double* splitCos = tables.data() + 2 * m;
+    const int* rev = indexWork;
+    const double* splitCos = tables + 2 * m;
     const double* splitSin = splitCos + m / 2 + 1;
 
     // Twice the spectrum of the complex sequence even + i odd, conjugated so that the forward

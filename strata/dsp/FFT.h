@@ -21,7 +21,8 @@ public:
 
 // Works in double precision throughout: the n/2-point complex transform of the even and odd
 // samples, followed by the split into the real spectrum (and the reverse for the inverse).
-// All tables and work areas are sized by init; the transforms never allocate.
+// All tables and work areas are sized by init; the transforms never allocate. The tables of one
+// size never change, so every transform of that size in the module shares one set.
 class OouraFFT final : public AudioFFTImpl
 {
 public:
@@ -37,12 +38,22 @@ public:
     size_t getSize() const noexcept { return size; }
 
 private:
+    struct Tables
+    {
+        std::vector<int> indexWork;   // bit-reversal permutation of the n/2-point complex transform
+        std::vector<double> twiddles; // per-stage twiddles (cos, sin) followed by the split twiddles
+    };
+    static std::shared_ptr<const Tables> tablesFor (size_t n);
+
     void complexTransform() noexcept;
 
     size_t size = 0;
-    std::vector<int> indexWork; // bit-reversal permutation of the n/2-point complex transform
-    std::vector<double> tables; // per-stage twiddles (cos, sin) followed by the split twiddles
-    std::vector<double> work;   // real parts, then imaginary parts of the complex transform
+    std::shared_ptr<const Tables> shared;
+    const int* indexWork = nullptr;
+    const double* tables = nullptr;
+    // Real parts, then imaginary parts of the complex transform; every transform writes it whole
+    // before reading it, so it starts uninitialised.
+    std::unique_ptr<double[]> work;
 };
 
 void makeFFTImplementation (std::unique_ptr<AudioFFTImpl>& impl);

@@ -176,7 +176,9 @@ TEST (ConvolverEngine, ConvolvesLikeDirectConvolutionAfterResamplingAndNormalisa
         EXPECT_LT (worst, 2.0e-3 * peak) << "channel " << ch;
     }
 
-    // Blocks of the announced size, smaller ones and one far larger than announced.
+    // Blocks of the announced size, smaller ones and one far larger than announced. The far tail
+    // is waited for, as when rendering offline, so that none of it is left out.
+    engine.setRendersOffline (true);
     const auto input = noise (2, 30000, 2);
     const auto output = runEngine (engine, input, {512, 100, 7000, 512, 33});
     for (int ch = 0; ch < 2; ++ch)
@@ -509,4 +511,66 @@ TEST (ConvolverEngine, RenderShapesTheResponse)
     engine.setImpulseResponse (ir, 0, true, 44100.0, 44100.0, 256.0, 1.0f, p);
     EXPECT_FALSE (engine.isBusy());
     EXPECT_EQ (engine.getRenderedImpulseResponse().getNumSamples(), 1);
+}
+
+TEST (ConvolverEngine, LoadsWhileTheAudioThreadPlays)
+{
+    // Loads swap new convolvers in under a running audio thread, which keeps playing the ones it
+    // holds until the call that uses them is over; the thread sanitizer build checks the hand-over.
+    const auto first = makeWav (makeSmoothResponse (48000.0, 0.25), 48000.0);
+    const auto second = makeWav (makeSmoothResponse (44100.0, 0.1, 1), 44100.0);
+    const auto prepared =
+        ConvolverEngine::prepareImpulseResponse (first.getData(), first.getSize(), 0, 48000.0, 64.0, -1.0f);
+    ASSERT_NE (prepared, nullptr);
+
+    ConvolverEngine engine;
+    engine.loadImpulseResponse (first.getData(), first.getSize(), 0, false, 48000.0, 256.0, -1.0f, {});
+    std::atomic<bool> stop{false}, finite{true};
+    std::atomic<int> blocks{0};
+    std::thread audio (
+        [&]
+        {
+            const auto input = noise (2, 256, 7);
+            juce::AudioBuffer<float> buffer (2, 256);
+            while (!stop.load())
+            {
+                buffer.makeCopyOf (input);
+                engine.process (buffer, 256);
+                if (!std::isfinite (buffer.getMagnitude (0, 256)))
+                    finite = false;
+                ++blocks;
+            }
+        });
+
+    for (int load = 0; load < 9; ++load)
+    {
+        if (load % 3 == 0)
+            engine.loadImpulseResponse (second.getData(), second.getSize(), 0, false, 48000.0, 5000.0, -1.0f, {});
+        else if (load % 3 == 1)
+            engine.loadPreparedResponse (prepared);
+        else
+            engine.loadImpulseResponse (first.getData(), first.getSize(), 0, false, 48000.0, 256.0, -1.0f, {});
+        ASSERT_TRUE (engine.isLoaded());
+        const int before = blocks.load();
+        for (int waited = 0; waited < 10000 && blocks.load() < before + 3; ++waited)
+            std::this_thread::sleep_for (std::chrono::microseconds (500));
+    }
+    stop = true;
+    audio.join();
+    EXPECT_TRUE (finite.load());
+
+    // The last load plays: once the noise has died away, an impulse gives its response back.
+    engine.setRendersOffline (true);
+    juce::AudioBuffer<float> buffer (2, 256);
+    for (int b = 0; b < 60; ++b)
+    {
+        buffer.clear();
+        engine.process (buffer, 256);
+    }
+    buffer.clear();
+    buffer.setSample (0, 0, 1.0f);
+    engine.process (buffer, 256);
+    const auto& rendered = engine.getRenderedImpulseResponse();
+    for (int i = 0; i < 256; ++i)
+        ASSERT_NEAR (buffer.getSample (0, i), rendered.getSample (0, i), 1.0e-5f) << i;
 }

@@ -4,7 +4,13 @@
 #include <cmath>
 #include <functional>
 #include <gtest/gtest.h>
+#include <linux/capability.h>
+#include <pthread.h>
 #include <random>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 using strata::Convolver;
@@ -23,19 +29,23 @@ std::vector<float> randomSignal (size_t n, unsigned seed)
     return x;
 }
 
-// Call lengths: a fixed length, or (length 0) random lengths from 0 to 1500 within one run.
+// Call lengths: a fixed length, or random lengths within one run: from 0 to 1500 for a length of
+// 0, from 0 to -length for a negative one.
 std::function<int()> callLengths (int fixedLength, unsigned seed)
 {
     if (fixedLength > 0)
         return [fixedLength] { return fixedLength; };
     auto rng = std::make_shared<std::mt19937> (seed);
-    return [rng] { return std::uniform_int_distribution<int> (0, 1500) (*rng); };
+    const int longest = fixedLength == 0 ? 1500 : -fixedLength;
+    return [rng, longest] { return std::uniform_int_distribution<int> (0, longest) (*rng); };
 }
 
 template <typename ConvolverType>
 std::vector<float> convolveInCalls (ConvolverType& convolver, const std::vector<float>& input, int fixedLength,
                                     unsigned seed = 1)
 {
+    // These check the arithmetic: the audio thread waits for the far tail, as when rendering offline.
+    convolver.setWaitsForLateTails (true);
     std::vector<float> output (input.size(), 1000.0f);
     auto next = callLengths (fixedLength, seed);
     size_t done = 0;
@@ -95,7 +105,7 @@ struct ConvolutionCase
     int irLength;
     int headSize;
     int tailSize;
-    int callLength; // 0: varying within the run
+    int callLength; // 0 or negative: varying within the run
     size_t signalLength;
 };
 } // namespace
@@ -125,6 +135,12 @@ TEST (Convolver, MatchesDirectConvolutionForEveryLengthAndBlockSize)
         {300000, 256, 8192, 256, 310000},
         {300000, 1024, 8192, 1024, 310000},
         {300000, 256, 8192, 0, 310000},
+        // Blocks that arrive in pieces: the first partition convolved directly, or transformed
+        // when the piece is long.
+        {300000, 256, 8192, 1, 40000},
+        {300000, 256, 8192, -300, 60000},
+        {20000, 512, 8192, 33, 30000},
+        {20000, 512, 8192, -1000, 30000},
     };
 
     unsigned seed = 100;
@@ -324,10 +340,161 @@ TEST (Convolver, ArithmeticHelpers)
         EXPECT_EQ (out[i], aRe[i] + 2.0f);
 }
 
-TEST (Convolver, BackgroundJobsKeepUpAcrossManyHandOversAndDestruction)
+namespace
 {
-    // A tiny tail gives a hand-over every 32 samples, so the audio thread often finds the job
-    // still running and must wait for it; the thread sanitizer build checks the hand-over.
+// A far-tail worker that runs only when told to, standing in for a background thread that the
+// system keeps from running.
+class ManualWorker : public DoubleConvolver
+{
+public:
+    bool asleep = false;
+
+protected:
+    void startTailJob() noexcept override
+    {
+        if (!asleep)
+            runTailJobs();
+    }
+};
+} // namespace
+
+TEST (Convolver, FarTailNotReadyInTimeIsLeftOutNotWaitedFor)
+{
+    // Tail blocks of 64: hand-over k ends tail block k. The worker sleeps through some hand-overs.
+    // A far tail missing when it falls due leaves its tail block without the far part (IR samples
+    // from 2T on); a block handed over while all three slots are busy reaches the worker as
+    // silence. The worker's history stays in step either way, so everything else is exact.
+    constexpr int T = 64;
+    struct Case
+    {
+        int firstAsleep, handOversAsleep;
+        std::vector<int> blocksWithoutFarTail, blocksTakenAsSilence;
+        int lateCount;
+    };
+    const Case cases[] = {
+        {2, 1, {4}, {}, 1},
+        {2, 5, {4, 5, 6, 7, 8}, {5, 6, 7}, 8},
+    };
+
+    const auto h = randomSignal (1000, 21);
+    const auto x = randomSignal (20 * T, 22);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE ("asleep for " + std::to_string (c.handOversAsleep) + " hand-overs");
+        ManualWorker convolver;
+        convolver.init (16, T, h.data(), (int)h.size());
+        std::vector<float> y (x.size());
+        for (size_t done = 0; done < x.size(); done += 16)
+        {
+            const int handOver = (int)(done / T); // the one this call ends with, if any
+            convolver.asleep = handOver >= c.firstAsleep && handOver < c.firstAsleep + c.handOversAsleep;
+            convolver.process (x.data() + done, y.data() + done, 16);
+        }
+        EXPECT_EQ (convolver.getLateTailCount(), c.lateCount);
+
+        auto heard = x; // the input as the far stage took it
+        for (int block : c.blocksTakenAsSilence)
+            std::fill (heard.begin() + block * T, heard.begin() + (block + 1) * T, 0.0f);
+        int failures = 0;
+        for (size_t n = 0; n < x.size(); ++n)
+        {
+            const int block = (int)(n / T);
+            const bool farPlayed = std::find (c.blocksWithoutFarTail.begin(), c.blocksWithoutFarTail.end(), block) ==
+                                   c.blocksWithoutFarTail.end();
+            double expected = 0.0;
+            for (size_t k = 0; k <= n && k < h.size(); ++k)
+            {
+                if (k < 2 * T)
+                    expected += (double)h[k] * x[n - k];
+                else if (farPlayed)
+                    expected += (double)h[k] * heard[n - k];
+            }
+            if (std::abs (expected - y[n]) > 1.0e-4 && ++failures <= 5)
+                ADD_FAILURE() << "sample " << n << ": " << y[n] << " instead of " << expected;
+        }
+        EXPECT_EQ (failures, 0);
+    }
+}
+
+namespace
+{
+// Whether this process may start threads at real-time priority (as the convolver asks for it).
+bool systemGrantsRealtime()
+{
+    pthread_attr_t attributes;
+    pthread_attr_init (&attributes);
+    sched_param parameter{};
+    parameter.sched_priority = sched_get_priority_min (SCHED_RR);
+    pthread_attr_setinheritsched (&attributes, PTHREAD_EXPLICIT_SCHED);
+    pthread_attr_setschedpolicy (&attributes, SCHED_RR);
+    pthread_attr_setschedparam (&attributes, &parameter);
+    pthread_t thread{};
+    const bool started = pthread_create (
+                             &thread, &attributes, [] (void*) -> void* { return nullptr; }, nullptr) == 0;
+    if (started)
+        pthread_join (thread, nullptr);
+    pthread_attr_destroy (&attributes);
+    return started;
+}
+
+// Takes real-time scheduling away from this thread for the scope: no real-time priority limit and,
+// for a privileged user, no CAP_SYS_NICE (threads started from here inherit that).
+class RealtimeRefused
+{
+public:
+    RealtimeRefused()
+    {
+        getrlimit (RLIMIT_RTPRIO, &savedLimit);
+        rlimit none = savedLimit;
+        none.rlim_cur = 0;
+        setrlimit (RLIMIT_RTPRIO, &none);
+        header.version = _LINUX_CAPABILITY_VERSION_3;
+        if (syscall (SYS_capget, &header, savedCaps) == 0)
+        {
+            __user_cap_data_struct reduced[2] = {savedCaps[0], savedCaps[1]};
+            reduced[0].effective &= ~(1u << CAP_SYS_NICE);
+            capsChanged = syscall (SYS_capset, &header, reduced) == 0;
+        }
+    }
+
+    ~RealtimeRefused()
+    {
+        if (capsChanged)
+            syscall (SYS_capset, &header, savedCaps);
+        setrlimit (RLIMIT_RTPRIO, &savedLimit);
+    }
+
+private:
+    rlimit savedLimit{};
+    __user_cap_header_struct header{};
+    __user_cap_data_struct savedCaps[2]{};
+    bool capsChanged = false;
+};
+} // namespace
+
+TEST (Convolver, BackgroundThreadRunsAtRealtimePriorityWhereGranted)
+{
+    const auto h = randomSignal (4000, 23);
+    const auto x = randomSignal (6000, 24);
+    {
+        Convolver convolver;
+        EXPECT_EQ (convolver.hasRealtimeThread(), systemGrantsRealtime());
+    }
+
+    // Refused, the far tail runs on an ordinary thread all the same.
+    const RealtimeRefused refused;
+    ASSERT_FALSE (systemGrantsRealtime());
+    Convolver convolver;
+    EXPECT_FALSE (convolver.hasRealtimeThread());
+    convolver.init (16, 256, h.data(), (int)h.size());
+    const auto y = convolveInCalls (convolver, x, 0, 25);
+    expectDirectConvolution (h, x, y, positionsToCheck (x.size(), 256, 25));
+}
+
+TEST (Convolver, BackgroundJobsAcrossManyHandOversAndDestruction)
+{
+    // A tiny tail gives a hand-over every 32 samples; the thread sanitizer build checks the
+    // hand-over between the audio thread and the worker.
     const auto h = randomSignal (4000, 16);
     const auto x = randomSignal (30000, 17);
     for (int round = 0; round < 3; ++round)
@@ -340,4 +507,20 @@ TEST (Convolver, BackgroundJobsKeepUpAcrossManyHandOversAndDestruction)
         std::vector<float> scratch (64);
         convolver.process (x.data(), scratch.data(), 64);
     }
+
+    // In real time, given the time a tail block lasts, the worker is never late.
+    Convolver convolver;
+    convolver.init (16, 32, h.data(), (int)h.size());
+    std::vector<float> y (x.size());
+    auto next = callLengths (-32, 26);
+    for (size_t done = 0; done < x.size();)
+    {
+        for (int waited = 0; waited < 20000 && convolver.tailJobsPending(); ++waited)
+            std::this_thread::sleep_for (std::chrono::microseconds (500));
+        const int n = (int)std::min<size_t> ((size_t)next(), x.size() - done);
+        convolver.process (x.data() + done, y.data() + done, n);
+        done += (size_t)n;
+    }
+    EXPECT_EQ (convolver.getLateTailCount(), 0);
+    expectDirectConvolution (h, x, y, positionsToCheck (x.size(), 32, 27));
 }
