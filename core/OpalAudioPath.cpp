@@ -93,6 +93,7 @@ void OpalProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBu
     applyPendingAgeLimits();
     if (parametersDirty.exchange (false))
         updateEngineParameters();
+    spring.setRendersOffline (isNonRealtime());
 
     if (bypassed || (outs != 1 && outs != 2) || buffer.getNumChannels() < outs)
     {

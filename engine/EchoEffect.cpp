@@ -3,8 +3,12 @@
 
 #include <cmath>
 
-EchoEffect::EchoEffect() : ring (2, ringSize)
+EchoEffect::EchoEffect()
 {
+    // Zeroed by the system: the ring costs no memory until the echo plays.
+    ring.resizeAndZero (2 * ringSize);
+    ringIsClear = true;
+
     timeSmoother.setNormalisedCutoff (0.46 / sampleRate);
     levelSmoother.setNormalisedCutoff (0.58 / sampleRate);
 
@@ -84,7 +88,7 @@ void EchoEffect::clear() noexcept
 {
     if (! ringIsClear)
     {
-        ring.clear();
+        ring.zero();
         ringIsClear = true;
     }
     feedbackLeft = feedbackRight = 0.0f;
@@ -102,8 +106,8 @@ void EchoEffect::process (float* left, float* right, int numSamples, strata::Lin
     if (branch == effectmix::Branch::off)
         return;
 
-    auto* ringL = ring.getWritePointer (0);
-    auto* ringR = ring.getWritePointer (1);
+    auto* ringL = ring.data;
+    auto* ringR = ring.data + ringSize;
     const double a = timeSmoother.a;
     const double u = levelSmoother.a;
 

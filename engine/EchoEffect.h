@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/EffectMix.h"
+#include "strata/dsp/Buffer.h"
 #include "strata/dsp/LinearRamp.h"
 #include "strata/dsp/SmoothedStateVariableFilter.h"
 #include "strata/dsp/WavetableLfo.h"
@@ -40,7 +41,7 @@ public:
     double getTempo() const noexcept { return tempo; }
     float getDelayInSamples() const noexcept { return (float) timeSmoother.z; }
 
-    juce::AudioBuffer<float> ring;
+    strata::Buffer<float> ring; // both channels' rings, left then right
     double sampleRate = 44100.0;
     double tempo = 120.01;
     int writeIndex = 0;

@@ -4,21 +4,48 @@
 #include "BinaryData.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <map>
+#include <mutex>
 
 namespace
 {
 constexpr float outputGain = 0.666f;
-}
+std::atomic<int> builds { 0 };
+} // namespace
 
-SpringReverbEffect::SpringReverbEffect() : wetBuffer (2, 512), ring (2, ringSize)
+SpringReverbEffect::SpringReverbEffect() : wetBuffer (2, 512)
 {
-    ring.clear();
+    // Zeroed by the system: the ring costs no memory until the spring plays.
+    ring.resizeAndZero (2 * ringSize);
     preDelayRamp.length = (int32_t) (preDelayRampSeconds * sampleRate);
     preDelayRamp.setValueWithoutRamp (0.0f);
     toneLowPass.setMode (0);
     toneHighPass.setMode (2);
-    loadImpulseResponse();
+    // The response is loaded by prepare(), at the host's rate: nothing plays before it.
+}
+
+std::shared_ptr<const strata::ConvolverEngine::PreparedResponse> SpringReverbEffect::sharedResponse (double rate)
+{
+    static std::mutex lock;
+    static std::map<double, std::weak_ptr<const strata::ConvolverEngine::PreparedResponse>> responses;
+    const std::lock_guard<std::mutex> guard (lock);
+    auto& entry = responses[rate];
+    if (auto existing = entry.lock())
+        return existing;
+
+    auto made = strata::ConvolverEngine::prepareImpulseResponse (BinaryData::Torsion_stereo_wav,
+                                                                 (size_t) BinaryData::Torsion_stereo_wavSize, 0, rate,
+                                                                 (double) partitionSize, -1.0f);
+    ++builds;
+    entry = made;
+    return made;
+}
+
+int SpringReverbEffect::responsesBuilt() noexcept
+{
+    return builds.load();
 }
 
 strata::ConvolverEngine::Parameters SpringReverbEffect::impulseResponseParameters()
@@ -46,13 +73,9 @@ strata::ConvolverEngine::Parameters SpringReverbEffect::impulseResponseParameter
 
 void SpringReverbEffect::loadImpulseResponse()
 {
-    // The convolver's first partition follows the block size it is given. Partitions of a few
-    // samples cost more than real time with a six-second response, and the convolver stays free of
-    // latency for blocks shorter than its partition, so tiny host blocks get a partition of 64.
-    const double partitionBlock = std::max (blockSize, (double) minimumPartition);
-    engine.loadImpulseResponse (BinaryData::Torsion_stereo_wav, (size_t) BinaryData::Torsion_stereo_wavSize, 0, false,
-                                sampleRate, partitionBlock, -1.0f, impulseResponseParameters());
+    engine.loadPreparedResponse (sharedResponse (sampleRate));
     engine.setOutputGain (outputGain);
+    loadedRate = sampleRate;
 }
 
 void SpringReverbEffect::prepare (double newSampleRate, int newBlockSize)
@@ -61,14 +84,11 @@ void SpringReverbEffect::prepare (double newSampleRate, int newBlockSize)
         return;
     newBlockSize = juce::jmax (1, newBlockSize);
 
-    // The response is rendered for the host rate and block size, so it is loaded again only when
-    // either of them changes.
-    if (newSampleRate != sampleRate || (double) newBlockSize != blockSize)
-    {
-        sampleRate = newSampleRate;
-        blockSize = newBlockSize;
+    // The response is rendered for the host rate, so it is loaded again only when that changes.
+    sampleRate = newSampleRate;
+    blockSize = newBlockSize;
+    if (! engine.isLoaded() || loadedRate != sampleRate)
         loadImpulseResponse();
-    }
 
     preDelayRamp.reset (sampleRate, (double) preDelayRampSeconds);
     toneLowPass.setSampleRate (sampleRate);
@@ -129,8 +149,8 @@ void SpringReverbEffect::processChunk (float* left, float* right, int numSamples
 {
     auto* wetL = wetBuffer.getWritePointer (0);
     auto* wetR = wetBuffer.getWritePointer (1);
-    auto* ringL = ring.getWritePointer (0);
-    auto* ringR = ring.getWritePointer (1);
+    auto* ringL = ring.data;
+    auto* ringR = ring.data + ringSize;
 
     for (int i = 0; i < numSamples; ++i)
     {

@@ -209,7 +209,7 @@ TEST (EchoEffect, ClearMakesTheNextDelayJumpToItsTarget)
     std::vector<float> one (1, 0.0f), two (1, 0.0f);
     echo->process (one.data(), two.data(), 1, controls.mix, controls.enable);
     EXPECT_NEAR (echo->getDelayInSamples(), 0.1009f * 44100.0f, 0.0009f * 44100.0f);
-    EXPECT_EQ (echo->ring.getSample (0, 2), 0.0f);
+    EXPECT_EQ (echo->ring.data[2], 0.0f);
 }
 
 TEST (EchoEffect, CornersStayFinite)

@@ -12,6 +12,7 @@ namespace
 std::unique_ptr<SpringReverbEffect> makeSpring (double sampleRate, int blockSize, float preDelay, float tone)
 {
     auto spring = std::make_unique<SpringReverbEffect>();
+    spring->setRendersOffline (true); // the whole response, however fast the test runs
     spring->prepare (sampleRate, blockSize);
     spring->setPreDelay (preDelay);
     spring->setTone (tone);
@@ -170,7 +171,7 @@ TEST (SpringReverbEffect, TinyHostBlocksKeepAWorkablePartitionAndNoLatency)
     // The same impulse through a spring prepared for one-sample blocks and one prepared for 256.
     auto tiny = makeSpring (48000.0, 1, 0.0f, 0.5f);
     auto usual = makeSpring (48000.0, 256, 0.0f, 0.5f);
-    EXPECT_EQ (tiny->engine.getHeadSize(), SpringReverbEffect::minimumPartition);
+    EXPECT_EQ (tiny->engine.getHeadSize(), SpringReverbEffect::partitionSize);
 
     EffectControls tinyControls (1.0f, 1.0f), usualControls (1.0f, 1.0f);
     std::vector<float> l1 (4096, 0.0f), r1 = l1;
@@ -180,4 +181,37 @@ TEST (SpringReverbEffect, TinyHostBlocksKeepAWorkablePartitionAndNoLatency)
     runEffect (*usual, l2, r2, usualControls, 256);
     for (size_t i = 0; i < l1.size(); ++i)
         ASSERT_NEAR (l1[i], l2[i], 1.0e-4f) << "sample " << i;
+}
+
+TEST (SpringReverbEffect, ResponseIsBuiltOncePerModuleAndShared)
+{
+    // A rate no other test uses, so the module has no response for it yet.
+    constexpr double rate = 37800.0;
+    const int builtBefore = SpringReverbEffect::responsesBuilt();
+    SpringReverbEffect first, second;
+    EXPECT_EQ (SpringReverbEffect::responsesBuilt(), builtBefore) << "construction builds nothing";
+
+    first.prepare (rate, 512);
+    second.prepare (rate, 64);
+    first.prepare (rate, 512);
+    EXPECT_EQ (SpringReverbEffect::responsesBuilt(), builtBefore + 1);
+    ASSERT_NE (first.engine.getPlayingResponse(), nullptr);
+    EXPECT_EQ (first.engine.getPlayingResponse(), second.engine.getPlayingResponse());
+    EXPECT_EQ (first.engine.getRenderedImpulseResponse().getNumSamples(), (int) (6 * rate));
+
+    // Each plays it with its own history: the same input gives the same output.
+    for (auto* spring : { &first, &second })
+    {
+        spring->setRendersOffline (true);
+        spring->setPreDelay (0.0f);
+        spring->setTone (0.5f);
+        spring->prepare (rate, 512);
+        spring->reset();
+    }
+    EffectControls firstControls (1.0f, 1.0f), secondControls (1.0f, 1.0f);
+    auto l1 = sine (440.0, rate, 40000), r1 = l1, l2 = l1, r2 = l1;
+    runEffect (first, l1, r1, firstControls, 512);
+    runEffect (second, l2, r2, secondControls, 64);
+    for (size_t i = 0; i < l1.size(); i += 7)
+        ASSERT_NEAR (l1[i], l2[i], 1.0e-4f) << i;
 }

@@ -1,0 +1,139 @@
+// What one more plug-in instance costs: loads the built CLAP module as a host does, creates one
+// instance and then fifteen more in the same process, and prints the time and resident memory the
+// first one took (module load included) and each extra one took, for creation (create + init)
+// and for activation at 48 kHz.
+#include "clap/ClapAbi.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <dlfcn.h>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+using namespace nacre::clap;
+
+namespace
+{
+constexpr int extraInstances = 15;
+
+struct Sample
+{
+    double wallSeconds, cpuSeconds, residentMiB;
+};
+
+Sample now()
+{
+    timespec cpu{};
+    clock_gettime (CLOCK_PROCESS_CPUTIME_ID, &cpu);
+    long pages = 0, resident = 0;
+    if (FILE* f = std::fopen ("/proc/self/statm", "r"))
+    {
+        if (std::fscanf (f, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose (f);
+    }
+    const double wall = std::chrono::duration<double> (std::chrono::steady_clock::now().time_since_epoch()).count();
+    return {wall, (double)cpu.tv_sec + 1.0e-9 * (double)cpu.tv_nsec,
+            (double)resident * (double)sysconf (_SC_PAGESIZE) / (1024.0 * 1024.0)};
+}
+
+void print (const char* what, const Sample& from, const Sample& to, int count)
+{
+    std::printf ("%-44s %8.1f ms wall  %8.1f ms cpu  %7.2f MiB\n", what,
+                 1000.0 * (to.wallSeconds - from.wallSeconds) / count,
+                 1000.0 * (to.cpuSeconds - from.cpuSeconds) / count, (to.residentMiB - from.residentMiB) / count);
+}
+
+const void* noExtension (const clap_host_t*, const char*)
+{
+    return nullptr;
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    // Another build of the module may be named on the command line.
+    const char* modulePath = argc > 1 ? argv[1] : NACRE_CLAP_PATH;
+
+    // The instances read and write settings files: keep them away from the user's own.
+    char folder[] = "/tmp/nacre-bench-XXXXXX";
+    if (::mkdtemp (folder) == nullptr)
+        return 1;
+    ::setenv ("XDG_DATA_HOME", folder, 1);
+    // Nor may they reach the internet for news: a closed port on this machine.
+    ::setenv ("VELMORA_NEWS_FEED", "http://127.0.0.1:1/", 1);
+
+    clap_host_t host{};
+    host.clap_version = {1, 2, 0};
+    host.name = "instance benchmark";
+    host.vendor = "";
+    host.url = "";
+    host.version = "1";
+    host.get_extension = noExtension;
+    host.request_restart = [] (const clap_host_t*) {};
+    host.request_process = [] (const clap_host_t*) {};
+    host.request_callback = [] (const clap_host_t*) {};
+
+    const auto start = now();
+    void* module = ::dlopen (modulePath, RTLD_NOW | RTLD_LOCAL);
+    if (module == nullptr)
+    {
+        std::printf ("cannot load %s\n", modulePath);
+        return 1;
+    }
+    const auto* entry = static_cast<const clap_plugin_entry_t*> (::dlsym (module, "clap_entry"));
+    if (entry == nullptr || !entry->init (modulePath))
+        return 1;
+    const auto* factory = static_cast<const clap_plugin_factory_t*> (entry->get_factory (CLAP_PLUGIN_FACTORY_ID));
+    const char* id = factory->get_plugin_descriptor (factory, 0)->id;
+
+    std::vector<const clap_plugin_t*> plugins;
+    auto create = [&]
+    {
+        const auto* plugin = factory->create_plugin (factory, &host, id);
+        if (plugin == nullptr || !plugin->init (plugin))
+        {
+            std::printf ("an instance failed to start\n");
+            std::exit (1);
+        }
+        plugins.push_back (plugin);
+    };
+    auto activate = [] (const clap_plugin_t* plugin)
+    {
+        if (!plugin->activate (plugin, 48000.0, 1, 512))
+        {
+            std::printf ("an instance failed to activate\n");
+            std::exit (1);
+        }
+    };
+
+    create();
+    const auto first = now();
+    activate (plugins[0]);
+    const auto firstActive = now();
+    for (int i = 0; i < extraInstances; ++i)
+        create();
+    const auto extras = now();
+    for (int i = 1; i <= extraInstances; ++i)
+        activate (plugins[(size_t)i]);
+    const auto extrasActive = now();
+
+    std::printf ("per instance, time and resident memory\n");
+    print ("module load and first instance (create+init)", start, first, 1);
+    print ("first activation", first, firstActive, 1);
+    print ("each extra instance (create+init)", firstActive, extras, extraInstances);
+    print ("each extra activation", extras, extrasActive, extraInstances);
+
+    for (const auto* plugin : plugins)
+    {
+        plugin->deactivate (plugin);
+        plugin->destroy (plugin);
+    }
+    entry->deinit();
+    ::dlclose (module);
+    std::system ((std::string ("rm -rf ") + folder).c_str());
+    return 0;
+}
