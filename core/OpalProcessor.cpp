@@ -14,7 +14,7 @@ OpalProcessor::OpalProcessor()
       midiLearn (this), notifications (notificationsIdentifier), sharedData (SharedData::acquire())
 {
     loadColourSchemes (true);
-    currentPresetPath = OpalProcessor::initialPresetName;
+    setCurrentPresetPath (OpalProcessor::initialPresetName);
     bypassed = false;
     loadGlobalSettings();
 

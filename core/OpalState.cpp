@@ -164,7 +164,7 @@ juce::XmlElement OpalProcessor::migrateState (const juce::XmlElement& state)
 void OpalProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     auto state = createStateXml();
-    state.setAttribute ("Preset", currentPresetPath);
+    state.setAttribute ("Preset", getCurrentPresetPath());
     state.setAttribute ("ParameterLock", parameterLockText);
     state.setAttribute ("Envelope", envelopePage);
     state.setAttribute ("Page", page);
@@ -198,10 +198,10 @@ bool OpalProcessor::restoreState (const void* data, int sizeInBytes)
     // The path later reaches the preset delete command: only a file inside the presets folder is kept.
     const auto presetText = state->getStringAttribute ("Preset");
     if (presetText.isEmpty() || presetText == initialPresetName)
-        currentPresetPath = presetText;
+        setCurrentPresetPath (presetText);
     else if (juce::File::isAbsolutePath (presetText) &&
              juce::File (presetText).isAChildOf (strata::Paths::getPresetsFolder (settings)))
-        currentPresetPath = juce::File (presetText).getFullPathName();
+        setCurrentPresetPath (juce::File (presetText).getFullPathName());
 
     parameterLockText = state->getStringAttribute ("ParameterLock");
     lockedParameterNames = splitLockText (parameterLockText);
@@ -290,7 +290,7 @@ juce::Result OpalProcessor::savePresetFile (const juce::File& file)
 
 void OpalProcessor::loadPresetFile (const juce::String& fullPath)
 {
-    currentPresetPath = fullPath;
+    setCurrentPresetPath (fullPath);
 
     if (!juce::File::isAbsolutePath (fullPath))
         return;

@@ -41,8 +41,20 @@ public:
         bypassed = shouldBeBypassed;
     }
 
+    // The current preset's path: the editor writes it on the message thread, the host reads it with
+    // the state on a thread of its own, so both go through the lock.
+    juce::String getCurrentPresetPath() const
+    {
+        const juce::SpinLock::ScopedLockType hold (presetPathLock);
+        return currentPresetPath;
+    }
+    void setCurrentPresetPath (const juce::String& path)
+    {
+        const juce::SpinLock::ScopedLockType hold (presetPathLock);
+        currentPresetPath = path;
+    }
+
     bool bypassed = false;
-    juce::String currentPresetPath;
     double windowSize = 1.0;
     float brightness = 0.0f;
     float contrast = 0.0f;
@@ -64,5 +76,8 @@ public:
     strata::BufferUtils bufferUtils;
 
 private:
+    mutable juce::SpinLock presetPathLock;
+    juce::String currentPresetPath;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StrataProcessor)
 };

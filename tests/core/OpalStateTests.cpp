@@ -2,11 +2,13 @@
 #include "strata/services/Paths.h"
 #include "support/TestSupport.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <limits>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -114,7 +116,7 @@ TEST_F (OpalState, HostStateRoundTripIsExact)
     for (int i = 0; i < 4; ++i)
         source.moduleOrder[i] = order[i];
     const auto presetPath = presetsFolder().getChildFile ("Bass/Deep.vlp").getFullPathName();
-    source.currentPresetPath = presetPath;
+    source.setCurrentPresetPath (presetPath);
     source.parameterLockText = "VCF Frequency||Volume";
     source.envelopePage = 1;
     source.page = 2;
@@ -138,7 +140,7 @@ TEST_F (OpalState, HostStateRoundTripIsExact)
     EXPECT_EQ (target.dcoSaw->getValue(), source.dcoSaw->getValue());
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ (target.moduleOrder[i], order[i]);
-    EXPECT_EQ (target.currentPresetPath, presetPath);
+    EXPECT_EQ (target.getCurrentPresetPath(), presetPath);
     EXPECT_EQ (target.parameterLockText, "VCF Frequency||Volume");
     EXPECT_EQ (target.lockedParameterNames, juce::StringArray ({"VCF Frequency", "", "Volume"}));
     EXPECT_EQ (target.envelopePage, 1);
@@ -172,7 +174,7 @@ TEST_F (OpalState, PresetFilesSaveAndLoadWithLocksAndBypassKept)
     target.vcfFrequency->setValueNotifyingHost (0.123f);
     target.lockedParameterNames = {"VCF Frequency", "VCFResonance"};
     target.loadPresetFile (file.getFullPathName());
-    EXPECT_EQ (target.currentPresetPath, file.getFullPathName());
+    EXPECT_EQ (target.getCurrentPresetPath(), file.getFullPathName());
     EXPECT_FLOAT_EQ (target.vcfFrequency->getValue(), 0.123f) << "locked by its name";
     EXPECT_EQ (target.vcfResonance->getValue(), source.vcfResonance->getValue()) << "an ID locks nothing";
     EXPECT_EQ (target.bypass->getValue(), 0.0f) << "a preset never moves the bypass switch";
@@ -184,7 +186,7 @@ TEST_F (OpalState, PresetFilesSaveAndLoadWithLocksAndBypassKept)
     // A path that is missing changes only the remembered path.
     const float before = target.volume->getValue();
     target.loadPresetFile (presetsFolder().getChildFile ("missing.vlp").getFullPathName());
-    EXPECT_TRUE (target.currentPresetPath.endsWith ("missing.vlp"));
+    EXPECT_TRUE (target.getCurrentPresetPath().endsWith ("missing.vlp"));
     EXPECT_EQ (target.volume->getValue(), before);
 
     // A file that cannot be written reports failure.
@@ -209,7 +211,7 @@ TEST_F (OpalState, InitPresetGivesTheDefaults)
     EXPECT_EQ (processor.dcoPulse->getDefaultValue(), 0.0f);
     EXPECT_EQ (processor.bypass->getValue(), 1.0f) << "the Init preset leaves the bypass on";
     EXPECT_EQ (processor.moduleOrder[1], 3);
-    EXPECT_EQ (processor.currentPresetPath, presetsFolder().getChildFile ("Init.vlp").getFullPathName());
+    EXPECT_EQ (processor.getCurrentPresetPath(), presetsFolder().getChildFile ("Init.vlp").getFullPathName());
 
     // A later preset without the attribute falls back to the Init value.
     const auto file = presetsFolder().getChildFile ("Sparse.vlp");
@@ -357,7 +359,7 @@ TEST_F (OpalState, RefusedHostStatesRestoreNothing)
     processor.parameterLockText = "Volume";
     processor.lockedParameterNames = {"Volume"};
     processor.page = 1;
-    processor.currentPresetPath = "Init";
+    processor.setCurrentPresetPath ("Init");
     const auto before = stateOf (processor);
 
     for (const auto& [name, blob] : refused)
@@ -410,7 +412,7 @@ TEST_F (OpalState, StoredPresetPathMustLieInsideThePresetsFolder)
 {
     OpalProcessor processor;
     const auto inside = presetsFolder().getChildFile ("Pads/Warm.vlp").getFullPathName();
-    processor.currentPresetPath = inside;
+    processor.setCurrentPresetPath (inside);
 
     for (const juce::String& outside :
          {juce::String ("/etc/passwd"), presetsFolder().getFullPathName() + "/../../x.vlp",
@@ -418,8 +420,32 @@ TEST_F (OpalState, StoredPresetPathMustLieInsideThePresetsFolder)
     {
         auto blob = blobOf ("<NACRE_SETTINGS Preset=\"" + outside + "\"/>");
         processor.setStateInformation (blob.getData(), (int)blob.getSize());
-        EXPECT_EQ (processor.currentPresetPath, inside) << outside;
+        EXPECT_EQ (processor.getCurrentPresetPath(), inside) << outside;
     }
+}
+
+TEST_F (OpalState, HostReadsThePresetPathWhileTheEditorWritesIt)
+{
+    // The host saves the state on a thread of its own while the editor saves or loads presets.
+    OpalProcessor processor;
+    const juce::String paths[]{presetsFolder().getChildFile ("A.vlp").getFullPathName(),
+                               presetsFolder().getChildFile ("Pads/A much longer preset name.vlp").getFullPathName()};
+    std::atomic<bool> stop{false};
+    std::thread writer (
+        [&]
+        {
+            for (int i = 0; !stop; ++i)
+                processor.setCurrentPresetPath (paths[i & 1]);
+        });
+    for (int i = 0; i < 2000; ++i)
+    {
+        const auto saved =
+            juce::parseXML (juce::String::fromUTF8 (static_cast<const char*> (stateOf (processor).getData()) + 8));
+        const auto preset = saved != nullptr ? saved->getStringAttribute ("Preset") : juce::String ("unreadable");
+        EXPECT_TRUE (preset == paths[0] || preset == paths[1] || preset == "Init") << preset;
+    }
+    stop = true;
+    writer.join();
 }
 
 TEST_F (OpalState, ClipboardCopyAndPasteThroughASeam)
