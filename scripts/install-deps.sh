@@ -4,6 +4,7 @@ set -euo pipefail
 
 packages=(
     juce-modules-source cmake ninja-build g++ pkg-config ccache
+    clang libclang-rt-14-dev
     libgtest-dev libgmock-dev
     fonts-open-sans
     libzita-convolver-dev

@@ -142,7 +142,13 @@ bool isCheckedXmlText (const void* data, size_t size, const XmlLimits& limits) n
         else if (startsWith (p, end, "<!"))
             return false; // a document type may define entities, which JUCE expands without limit
         else if (startsWith (p, end, "<?"))
+        {
+            // Only the declaration before the top element: JUCE loops for ever on a processing
+            // instruction followed by text inside an element.
+            if (elements > 0)
+                return false;
             p = findAfter (p + 2, end, "?>");
+        }
         else if (startsWith (p, end, "</"))
         {
             if (--depth < 0)

@@ -23,8 +23,9 @@ struct XmlLimits
 bool isStrictUtf8 (const void* data, size_t size) noexcept;
 
 // True when the text may be handed to JUCE's parser: within the limits, strict UTF-8, no document
-// type, every '&' one of the five named entities or a character reference to a valid character, and
-// every comment, CDATA section, processing instruction, tag and quoted value closed.
+// type, no processing instruction after the top element has begun, every '&' one of the five named
+// entities or a character reference to a valid character, and every comment, CDATA section,
+// processing instruction, tag and quoted value closed.
 bool isCheckedXmlText (const void* data, size_t size, const XmlLimits& limits) noexcept;
 
 // The document's top element, or null when the text fails the checks or does not parse. A UTF-8

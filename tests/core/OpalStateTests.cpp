@@ -349,6 +349,8 @@ TEST_F (OpalState, RefusedHostStatesRestoreNothing)
         // Made JUCE's XML parser loop for ever.
         {"stray UTF-8 bytes in a value",
          blobOfBytes ("<NACRE_SETTINGS Volume=\"0.3\" LFORate=\"1\xbb\xa6\" Page=\"3\"/>")},
+        // Also made JUCE's XML parser loop for ever.
+        {"processing instruction before text", blobOf ("<NACRE_SETTINGS Volume=\"0.3\"><?x?>text</NACRE_SETTINGS>")},
         {"nested deeper than a state", blobOf (juce::String::repeatedString ("<NACRE_SETTINGS>", 100))},
         {"document type", blobOf ("<!DOCTYPE x [<!ENTITY v \"0.3\">]><NACRE_SETTINGS Volume=\"&v;\"/>")},
     };

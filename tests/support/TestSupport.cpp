@@ -79,6 +79,14 @@ inline void noteAllocation() noexcept
 } // namespace
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define NACRE_UNDER_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define NACRE_UNDER_SANITIZER 1
+#endif
+#endif
+
+#if NACRE_UNDER_SANITIZER
 extern "C" int __sanitizer_install_malloc_and_free_hooks (void (*mallocHook) (const volatile void*, size_t),
                                                           void (*freeHook) (const volatile void*));
 
