@@ -70,6 +70,72 @@ const Byte* skipReference (const Byte* p, const Byte* end) noexcept
         return nullptr;
     return p + 1;
 }
+
+bool isNameByte (Byte c) noexcept
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' ||
+           c == ':' || c == '.';
+}
+
+bool isSpaceByte (Byte c) noexcept
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+// Given p at a tag's '<', the end of the tag when it is one that JUCE reads without error: a name, then
+// name="value" pairs separated by white space, then '>' or "/>". JUCE recovers from other tags in ways
+// that read the rest of the text differently from this scan (and has looped for ever doing so).
+const Byte* skipTag (const Byte* p, const Byte* end) noexcept
+{
+    const auto skipSpace = [&p, end]
+    {
+        const auto* start = p;
+        while (p != end && isSpaceByte (*p))
+            ++p;
+        return p != start;
+    };
+    const auto skipName = [&p, end]
+    {
+        const auto* start = p;
+        while (p != end && isNameByte (*p))
+            ++p;
+        return p != start;
+    };
+
+    ++p;
+    if (!skipName())
+        return nullptr;
+    for (;;)
+    {
+        const bool spaced = skipSpace();
+        if (p == end)
+            return nullptr;
+        if (*p == '>')
+            return p + 1;
+        if (*p == '/')
+            return end - p >= 2 && p[1] == '>' ? p + 2 : nullptr;
+        if (!spaced || !skipName())
+            return nullptr;
+        skipSpace();
+        if (p == end || *p++ != '=')
+            return nullptr;
+        skipSpace();
+        if (p == end || (*p != '"' && *p != '\''))
+            return nullptr;
+        const Byte quote = *p++;
+        while (p != end && *p != quote)
+            if (*p == '&')
+            {
+                if ((p = skipReference (p, end)) == nullptr)
+                    return nullptr;
+            }
+            else
+                ++p;
+        if (p == end)
+            return nullptr;
+        ++p;
+    }
+}
 } // namespace
 
 bool isStrictUtf8 (const void* data, size_t size) noexcept
@@ -159,35 +225,11 @@ bool isCheckedXmlText (const void* data, size_t size, const XmlLimits& limits) n
         {
             if (++elements > limits.maximumElements || ++depth > limits.maximumDepth)
                 return false;
-
-            // To the tag's end, through quoted values, which may hold '>' and references.
-            Byte quote = 0;
-            for (++p;; ++p)
-            {
-                if (p == end)
-                    return false;
-                if (quote != 0)
-                {
-                    if (*p == quote)
-                        quote = 0;
-                    else if (*p == '&')
-                    {
-                        const auto* after = skipReference (p, end);
-                        if (after == nullptr)
-                            return false;
-                        p = after - 1;
-                    }
-                }
-                else if (*p == '"' || *p == '\'')
-                    quote = *p;
-                else if (*p == '<' || *p == '&')
-                    return false;
-                else if (*p == '>')
-                    break;
-            }
-            if (p[-1] == '/')
+            if ((p = skipTag (p, end)) == nullptr)
+                return false;
+            if (p[-2] == '/')
                 --depth;
-            ++p;
+            continue;
         }
 
         if (p == nullptr)

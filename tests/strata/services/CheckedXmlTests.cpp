@@ -65,6 +65,15 @@ TEST (CheckedXml, WellFormedTextsPassAndWhatJuceCannotTakeSafelyIsRefused)
         {"<A><?pi?>text</A>", false},
         {"<? unclosed", false},
         {"<A b=\"unclosed/>", false},
+        // Tags that JUCE reads only by recovering from an error, which has sent it into endless loops.
+        {"<A b=\"1\"c=\"2\"/>", false},
+        {"<A b=1/>", false},
+        {"<A b/>", false},
+        {"<OPAL=\"x\"/>", false},
+        {"<A b=\"1\" ?>", false},
+        {"<A <!-- c --> b=\"1\"/>", false},
+        {"< A/>", false},
+        {"<A\r\n    b = '1'\tc=\"2\" />", true},
         {"<A b=\"1\"", false},
         {"<A></A></A>", false},
     };
