@@ -216,7 +216,8 @@ bool OpalProcessor::passesMidiChannel (const uint8_t* data, int size) const noex
 
     const int status = data[0];
     const int channel = status >= 0x80 && status < 0xf0 ? (status & 0x0f) + 1 : 0;
-    if (midiChannel != -1 && channel != midiChannel)
+    const int wanted = midiChannel.load (std::memory_order_relaxed);
+    if (wanted != -1 && channel != wanted)
         return false;
 
     const int kind = status & 0xf0;
@@ -346,15 +347,15 @@ void OpalProcessor::runOutputChain (float* left, float* right, int numSamples)
     springMix->ramp.followValue();
     springEnable->ramp.followValue();
 
-    OutputChain::addBackgroundNoise (left, numSamples, backgroundNoise, backgroundNoiseGenerator, age->ramp,
-                                     volume->ramp);
+    OutputChain::addBackgroundNoise (left, numSamples, backgroundNoise.load (std::memory_order_relaxed),
+                                     backgroundNoiseGenerator, age->ramp, volume->ramp);
     juce::FloatVectorOperations::clip (left, left, -2.0f, 2.0f, numSamples);
     juce::FloatVectorOperations::copy (right, left, numSamples);
     OutputChain::processChorusStage (left, right, numSamples, chorus, chorusGainRamp, chorusNoise->ramp,
                                      chorusNoiseGenerator);
 
     for (int i = 0; i < 4; ++i)
-        moduleOrderAudio[i] = moduleOrder[i];
+        moduleOrderAudio[i] = moduleOrder[i].load (std::memory_order_relaxed);
 
     for (int position = 0; position < 4; ++position)
     {
@@ -377,7 +378,7 @@ void OpalProcessor::runOutputChain (float* left, float* right, int numSamples)
         }
     }
 
-    if (softClip)
+    if (softClip.load (std::memory_order_relaxed))
         OutputChain::softClip (left, right, numSamples);
 
     // Last line of defence for the host: a non-finite sample becomes silence.

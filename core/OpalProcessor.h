@@ -186,7 +186,7 @@ public:
     int currentColourScheme = 0;
     int page = 0;
     int gainBoost = 0;
-    int backgroundNoise = 1;
+    std::atomic<int> backgroundNoise{1};
     bool lfoTriggerMomentary = false;
     bool velocityToVcfEnvelope = false;
     bool savedModuleEnables[4]{false, false, false, false};
@@ -202,7 +202,8 @@ public:
     SpringReverbEffect spring;
     PhaserEffect phaser;
     int moduleOrderAudio[4]{0, 1, 2, 3};
-    int moduleOrder[4]{0, 1, 2, 3};
+    // Written by the editor's routing window and by state loads; the audio thread copies it once a block.
+    std::atomic<int> moduleOrder[4]{0, 1, 2, 3};
     MidiLearnMap midiLearn;
     strata::PluginNotifications notifications;
     std::unique_ptr<strata::StrataLookAndFeel> lookAndFeel;

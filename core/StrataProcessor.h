@@ -58,7 +58,8 @@ public:
     double windowSize = 1.0;
     float brightness = 0.0f;
     float contrast = 0.0f;
-    int midiChannel = -1;
+    // Written by the editor's options, read by the audio thread.
+    std::atomic<int> midiChannel{-1};
     // Raised by the editor, taken by the audio thread.
     std::atomic<bool> allNotesOffRequested{false};
     bool runningStandalone = false;
@@ -68,7 +69,7 @@ public:
     int maximumBlockSize = 256;
     juce::AudioBuffer<float> internalBuffer;
     std::atomic<bool> parametersDirty{false};
-    bool softClip = true;
+    std::atomic<bool> softClip{true};
     int editorPollInterval = 55;
     bool leftHandedMouse = false;
     bool accelerateGui = false;

@@ -1,20 +1,163 @@
 #pragma once
 
+#include "editor/widgets/Connectors.h"
+#include "editor/widgets/SectionBox.h"
+#include "editor/widgets/SelectorTriangle.h"
+#include "editor/widgets/Separators.h"
+#include "editor/widgets/TextureOverlay.h"
+#include "editor/widgets/TickMarks.h"
+#include "editor/widgets/WaveformIcon.h"
+#include "strata/gui/ComboboxSubmenu.h"
+#include "strata/gui/StrataBox.h"
+#include "strata/gui/StrataButton.h"
+#include "strata/gui/StrataKnob.h"
+#include "strata/services/SettingsStore.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
+#include <juce_opengl/juce_opengl.h>
+#include <memory>
 
 class OpalProcessor;
 class OpalEditor;
 
-// The one component the editor shows, always 1200 x 625: every section, control and overlay.
-class OpalPluginWindow : public juce::Component
+// The one component the editor shows, always 1200 x 625 logical pixels (the editor scales it). It
+// holds every section, control, label, overlay and menu as members, builds them in its constructor
+// and again after a graphics change, reaches the processor through a plain pointer and keeps in
+// step with it by polling.
+//
+// One class, its member functions in files by area: PluginWindowShell.cpp (construction, teardown,
+// GPU drawing, graphics rebuild), PluginWindowSections.cpp (panel build), PluginWindowListeners.cpp
+// (control callbacks and window action messages), PluginWindowPoll.cpp (timers),
+// commands/TopBar.cpp (top bar) and commands/OptionsMenu.cpp (options menu).
+class OpalPluginWindow : public juce::Component,
+                         public juce::MultiTimer,
+                         public juce::Slider::Listener,
+                         public juce::Button::Listener,
+                         public juce::ComboBox::Listener,
+                         public juce::ChangeListener,
+                         public juce::ActionListener,
+                         public juce::OpenGLRenderer
 {
 public:
+    static constexpr int kPollTimerId = 0;
+    static constexpr int kAfterBuildTimerId = 1;
+    static constexpr int kAfterBuildDelayMs = 1000;
+    static constexpr int kTextureTop = 45;
+
     OpalPluginWindow (OpalProcessor& processor, OpalEditor& editor);
     ~OpalPluginWindow() override;
 
+    void mouseDown (const juce::MouseEvent& event) override;
     void paint (juce::Graphics& g) override;
 
-private:
+    // The GPU context only draws the component tree: these three do nothing.
+    void newOpenGLContextCreated() override;
+    void openGLContextClosing() override;
+    void renderOpenGL() override;
+
+    // Id 0 polls the processor; id 1 fires once a second after each build.
+    void timerCallback (int timerId) override;
+
+    void sliderValueChanged (juce::Slider* slider) override;
+    void sliderDragStarted (juce::Slider* slider) override;
+    void sliderDragEnded (juce::Slider* slider) override;
+    void buttonClicked (juce::Button* button) override;
+    void changeListenerCallback (juce::ChangeBroadcaster* source) override;
+    void actionListenerCallback (const juce::String& message) override;
+    void comboBoxChanged (juce::ComboBox* box) override;
+
+    // The build, run by the constructor and again by rebuildUI on the same members.
+    void loadTopBarImages();
+    void initTopBar();
+    void initUI();
+    void initMorePopupMenu();
+
+    // Re-derives the panel art for the processor's brightness and contrast on the image cache's
+    // thread, covering the window meanwhile, then rebuilds the interface on the message thread.
+    void updateGraphics();
+    // The rebuild after a graphics pass: top bar and panel built again with the new art.
+    void rebuildUI();
+
+    // GPU drawing of the component tree, on or off; the options menu's toggle calls it.
+    void setGpuDrawing (bool shouldDrawOnGpu);
+    bool isGpuDrawing() const;
+
+    // Tick marks around a knob already placed, under it; the caller may add the result to a page.
+    KnobIncrements* addKnobIncrements (juce::Component& knob);
+    // Tick marks beside `count` sliders of the given one's size, 2 pixels apart, the given one first.
+    void addSliderIncrements (juce::Component& slider, int count);
+
+    int getRebuildCount() const noexcept { return rebuildCount; }
+
+    // Members, in the order they are built; teardown runs the other way.
+    // The loading overlay, the about panel and the notifications panel come first here.
+    juce::ImageComponent backgroundPicture;
+    juce::PopupMenu logoMenu, optionsMenu;
+    juce::Image prevOnImage, prevOffImage, nextOnImage, nextOffImage, saveOnImage, saveOffImage, deleteOnImage,
+        deleteOffImage, randomOnImage, randomOffImage, bellOnImage, bellOffImage, moreOnImage, moreOffImage,
+        bypassOnImage, bypassOffImage;
+    // The two top-bar boxes and the notifications badge come here.
+    strata::ComboboxSubmenu presetBox;
+    strata::StrataButton logoButton, previousButton, nextButton, saveButton, deleteButton, randomizerButton,
+        notificationsButton, optionsButton, bypassButton;
+    juce::Array<strata::StrataKnob*> knobList;
+    // Knob n of the panel is knobs[n]; 44 and 45 are the pitch and mod wheels, 14 is never set up.
+    strata::StrataKnob knobs[56];
+    juce::Array<strata::StrataButton*> buttonList;
+    // Button n of the panel is buttons[n]; 20 to 22 are the page tabs and 23 the FX-page master switch.
+    strata::StrataButton buttons[29];
+    // A parameter box with its rounded frame (which comes between the two) and its animator.
+    struct AnimatedBox
+    {
+        strata::StrataBox box;
+        juce::ComponentAnimator animator;
+    };
+    AnimatedBox boxes[4];
+    TextureOverlay textureOverlay;
+    LogoLines logoLines;
+    SectionBox sections[11];
+    SelectorTriangle envelopeSelector;
+    PWMT pwmBracket;
+    SUBOSCT subOscillatorBracket;
+    ENVT envelopeBracket;
+    PITCHT pitchBracket;
+    MODT modBracket;
+    OCTAVET octaveBracket;
+    LEFTDOWNT leftDownBrackets[3];
+    HORIZONTALT horizontalBracket;
+    ExtraSeparator extraSeparators[3];
+    WaveformIcon waveformIcons[7];
+    juce::Array<juce::Component*> keysAndExtraPageComponents, extraPageComponents;
+    juce::ImageComponent fxPagePicture;
+    // The effects routing window comes here.
+    AnimatedBox moreBoxes[2];
+    int lastLfoSync = -1, lastEchoSync = -1, lastArpeggiatorSync = -1;
+    HorizontalSeparator horizontalSeparators[2];
+    Link link;
+    ModLink modLink;
+    RoundedRectangleArp arpeggiatorPanel;
+    juce::Array<strata::StrataBox*> boxList;
+    // The six click areas and the label groups come here.
+    static constexpr juce::uint32 activeLabelColour = 0xffffac5c, inactiveLabelColour = 0xffc1c1c1,
+                                  legendColour = 0xffb3b3b3, dimLegendColour = 0xff999999,
+                                  inactiveValueColour = 0xffc1c1c1, activeValueColour = 0xffffac5c;
+    juce::OwnedArray<KnobIncrements> knobIncrements;
+    juce::OwnedArray<SliderIncrements> sliderIncrements;
+    juce::TooltipWindow tooltips{nullptr, 700};
+    juce::ImageComponent pictures[3];
+    // A rounded frame with its animator comes here.
+    juce::Random random;
+    strata::SettingsStore settings;
+    std::unique_ptr<juce::FileChooser> fileChooser;
     OpalProcessor* processor = nullptr;
     OpalEditor* editor = nullptr;
+    juce::OpenGLContext gpuContext;
+    // The on-screen keyboard comes last.
+
+    std::unique_ptr<juce::Drawable> logoDrawable, titleDrawable;
+
+private:
+    int rebuildCount = 0;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OpalPluginWindow)
 };

@@ -372,11 +372,11 @@ VoiceModulation VoiceEngine::currentModulation() const noexcept
     modulation.parameterInts = parameterInts;
     modulation.env1 = env1;
     modulation.env2 = env2;
-    modulation.modWheel = modWheel;
-    modulation.pitchBend = pitchBend;
+    modulation.modWheel = modWheel.load (std::memory_order_relaxed);
+    modulation.pitchBend = pitchBend.load (std::memory_order_relaxed);
     modulation.dcoLfoDepthScale = dcoLfoDepthScale;
     modulation.pulseWidthUpper = pulseWidthUpperLimit;
     modulation.pulseWidthLower = pulseWidthLowerLimit;
-    modulation.velocityToFilterEnvelope = velocityToVcfEnvelope;
+    modulation.velocityToFilterEnvelope = velocityToVcfEnvelope.load (std::memory_order_relaxed);
     return modulation;
 }

@@ -93,11 +93,12 @@ public:
     Arpeggiator arpeggiator;
     EngineLfo lfo;
 
-    // Written directly by the owner; each is a single aligned word.
-    float modWheel = 0.0f;
-    float pitchBend = 0.0f;
+    // Written directly by the owner; the wheels and the velocity flag also by the editor on the
+    // message thread (MIDI writes the wheels on the audio thread).
+    std::atomic<float> modWheel{0.0f};
+    std::atomic<float> pitchBend{0.0f};
     float dcoLfoDepthScale = 0.2f;
-    bool velocityToVcfEnvelope = false;
+    std::atomic<bool> velocityToVcfEnvelope{false};
     float pulseWidthUpperLimit = 0.5f;
     float pulseWidthLowerLimit = 0.04f;
 

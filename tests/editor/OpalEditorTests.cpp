@@ -13,6 +13,11 @@ namespace
 class EditorTest : public ::testing::Test
 {
 protected:
+    // The panel art is decoded once for all the processors these tests make.
+    static void SetUpTestSuite() { art = SharedData::acquire(); }
+    static void TearDownTestSuite() { art.reset(); }
+    static inline std::shared_ptr<SharedData> art;
+
     void SetUp() override
     {
         previous = std::getenv ("XDG_DATA_HOME");

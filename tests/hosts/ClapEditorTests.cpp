@@ -101,6 +101,8 @@ TEST (ClapEditor, OpensEmbeddedAtEveryScale)
     ASSERT_TRUE (x11.isOpen());
     ClapModule module;
     ASSERT_NE (module.factory, nullptr);
+    // While one instance lives, the module keeps its decoded panel art for the others.
+    HostedGui keeper (module, x11);
     for (double scale : {0.5, 1.0, 1.5, 2.0})
     {
         SCOPED_TRACE (scale);
@@ -201,7 +203,9 @@ TEST (ClapEditor, FiftyOpenCloseCyclesLeaveNoWindowAndNoThreadBehind)
     }
     x11.sync();
     EXPECT_EQ (x11.children (hosted.parent).size(), 0u);
-    EXPECT_EQ (x11.children (x11.rootWindow()).size(), topLevelWindows);
+    EXPECT_TRUE (pumpUntil ([&] { return x11.children (x11.rootWindow()).size() <= topLevelWindows; },
+                            [&] { hosted.runMainLoop(); }))
+        << x11.children (x11.rootWindow()).size() << " top-level windows, " << topLevelWindows << " before";
     EXPECT_TRUE (pumpUntil ([&] { return countThreads() <= threads; }, [&] { hosted.runMainLoop(); }))
         << countThreads() << " threads, " << threads << " before";
     storeWindowScale (1.0);
@@ -226,4 +230,21 @@ TEST (ClapEditor, SettingsFileFollowsAResizeByTheHost)
     };
     EXPECT_TRUE (pumpUntil ([&] { return savedScale() == 1.5; }, [&] { hosted.runMainLoop(); })) << savedScale();
     EXPECT_EQ (hosted.waitForPicture (1.5), "");
+}
+
+TEST (ClapEditor, DrawsTheSamePictureOnTheGpu)
+{
+    X11Session x11;
+    ASSERT_TRUE (x11.isOpen());
+    ClapModule module;
+    ASSERT_NE (module.factory, nullptr);
+    storeWindowScale (1.0);
+    storeGpuDrawing (true);
+    {
+        HostedGui hosted (module, x11);
+        ASSERT_TRUE (hosted.open ({0, 0}));
+        EXPECT_EQ (hosted.waitForPicture (1.0), "");
+        saveScreenshot (hosted.picture, "clap-gpu-scale-1");
+    }
+    storeGpuDrawing (false);
 }

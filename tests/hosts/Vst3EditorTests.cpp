@@ -77,6 +77,8 @@ TEST (Vst3Editor, OpensAtEveryScale)
 {
     X11Session x11;
     ASSERT_TRUE (x11.isOpen());
+    // While one instance lives, the module keeps its decoded panel art for the others.
+    const auto keeper = createInstance();
     for (double scale : {0.5, 1.0, 1.5, 2.0})
     {
         SCOPED_TRACE (scale);
@@ -101,4 +103,40 @@ TEST (Vst3Editor, TwoInstancesWithBothEditorsOpen)
     ASSERT_NE (right.editor, nullptr);
     EXPECT_EQ (left.waitForPicture (x11, 1.0), "");
     EXPECT_EQ (right.waitForPicture (x11, 1.0), "");
+}
+
+TEST (Vst3Editor, FiftyOpenCloseCyclesLeaveNoWindowAndNoThreadBehind)
+{
+    X11Session x11;
+    ASSERT_TRUE (x11.isOpen());
+    storeWindowScale (0.5);
+    auto instance = createInstance();
+    ASSERT_NE (instance, nullptr);
+
+    // The first editor starts what lives as long as the module (JUCE's own threads and windows).
+    const auto openAndClose = [&] (int cycle)
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
+        ASSERT_NE (editor, nullptr) << cycle;
+        editor->addToDesktop (0);
+        editor->setVisible (true);
+        auto* peer = editor->getPeer();
+        ASSERT_NE (peer, nullptr);
+        const auto window = (XWindowId)peer->getNativeHandle();
+        // The plug-in's own window appears inside the host's.
+        EXPECT_TRUE (pumpUntil ([&] { return !x11.children (window).empty(); }, runMessageLoop)) << cycle;
+        editor.reset();
+        runMessageLoop();
+    };
+    openAndClose (-1);
+    const int threads = countThreads();
+    const auto topLevelWindows = x11.children (x11.rootWindow()).size();
+
+    for (int cycle = 0; cycle < 50; ++cycle)
+        openAndClose (cycle);
+    EXPECT_TRUE (pumpUntil ([&] { return x11.children (x11.rootWindow()).size() <= topLevelWindows; }, runMessageLoop))
+        << x11.children (x11.rootWindow()).size() << " top-level windows, " << topLevelWindows << " before";
+    EXPECT_TRUE (pumpUntil ([&] { return countThreads() <= threads; }, runMessageLoop))
+        << countThreads() << " threads, " << threads << " before";
+    storeWindowScale (1.0);
 }

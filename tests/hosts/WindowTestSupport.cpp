@@ -183,6 +183,13 @@ void storeWindowScale (double scale)
     store.setProductDouble ("WindowSize", scale, true);
 }
 
+void storeGpuDrawing (bool on)
+{
+    strata::SettingsStore store ("NACRE", "Velmora");
+    store.loadGlobalSettings (true);
+    store.setGlobalInt ("VL-AccelerateGUI", on ? 1 : 0, true);
+}
+
 juce::Rectangle<int> editorBoundsAtScale (double scale)
 {
     return {(int)(1200 * scale), (int)(625 * scale)};
@@ -202,20 +209,30 @@ juce::String checkEditorPicture (const juce::Image& picture, double scale)
     if (!isEditorSizeAtScale (picture.getBounds(), scale))
         return "size " + picture.getBounds().toString();
 
-    // Points in the editor's own 1200 x 625 layout and the colour each must show.
+    // What the panel art shows at points of the editor's own 1200 x 625 layout: the wooden cheeks
+    // left and right, the dark top bar, and the panel between the cheeks.
+    const auto isWood = [] (juce::Colour c) { return c.getRed() > c.getBlue() + 20 && c.getRed() > 0x28; };
+    const auto isTopBar = [] (juce::Colour c) {
+        return c.getRed() < 0x30 && c.getGreen() < 0x30 && c.getBlue() < 0x30 &&
+               std::abs (c.getRed() - c.getBlue()) < 10;
+    };
+    const auto isPanel = [&] (juce::Colour c) { return !isWood (c) && c.getRed() < 0x50; };
     struct Point
     {
         int x, y;
-        juce::Colour colour;
+        const char* what;
+        std::function<bool (juce::Colour)> matches;
     };
-    const Point points[]{{5, 5, juce::Colour (0xff2c2c2d)},
-                         {600, 300, juce::Colour (0xff2c2c2d)},
-                         {1150, 580, juce::Colour (0xff2c2c2d)}};
+    const Point points[]{{18, 400, "left cheek", isWood}, {1181, 400, "right cheek", isWood},
+                         {18, 150, "left cheek", isWood}, {300, 22, "top bar", isTopBar},
+                         {1000, 20, "top bar", isTopBar}, {1150, 400, "panel", isPanel},
+                         {60, 300, "panel", isPanel}};
     for (const auto& point : points)
     {
         const auto seen = picture.getPixelAt ((int)(point.x * scale), (int)(point.y * scale));
-        if (!sameColour (seen, point.colour))
-            return "at " + juce::String (point.x) + ", " + juce::String (point.y) + ": " + seen.toDisplayString (false);
+        if (!point.matches (seen))
+            return juce::String (point.what) + " at " + juce::String (point.x) + ", " + juce::String (point.y) + ": " +
+                   seen.toDisplayString (false);
     }
     return {};
 }

@@ -56,6 +56,9 @@ bool sameColour (juce::Colour a, juce::Colour b, int tolerance = 3);
 // Stores the window scale that the next processor made reads from the product settings.
 void storeWindowScale (double scale);
 
+// Stores the maker-wide preference for GPU drawing that the next editor opened reads.
+void storeGpuDrawing (bool on);
+
 // The editor's size at a scale: 1200 x 625 times the scale, each side truncated.
 juce::Rectangle<int> editorBoundsAtScale (double scale);
 

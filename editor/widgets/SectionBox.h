@@ -1,0 +1,30 @@
+#pragma once
+
+#include "editor/widgets/TextureOverlay.h"
+
+#include <functional>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+// One panel section: a coloured title strip with the section's name, a bottom strip and a thin
+// line down the left side (and the right one with the right-border flag), the strips textured.
+class SectionBox : public juce::Component
+{
+public:
+    SectionBox();
+
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+
+    // Set by the window; the section colour editor calls it with the colour it applied.
+    std::function<void (juce::Colour)> onColourChanged;
+    juce::Colour colour{0xff8f3233};
+    bool rightBorder = false;
+    juce::String name{"NA"};
+
+    static constexpr juce::uint32 darkTextColour = 0xff2b2a27;
+    static constexpr juce::uint32 lightTextColour = 0xfff0f0f0;
+    static constexpr juce::uint32 lineColour = 0xffc7c7c7;
+
+private:
+    TextureOverlay titleTexture, bottomTexture;
+};
