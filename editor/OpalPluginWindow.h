@@ -7,10 +7,19 @@
 #include "editor/widgets/TextureOverlay.h"
 #include "editor/widgets/TickMarks.h"
 #include "editor/widgets/WaveformIcon.h"
+#include "strata/gui/AboutWindow.h"
+#include "strata/gui/ClickArea.h"
 #include "strata/gui/ComboboxSubmenu.h"
+#include "strata/gui/LoadingOverlay.h"
+#include "strata/gui/NotificationWindow.h"
+#include "strata/gui/RoundedBox.h"
 #include "strata/gui/StrataBox.h"
 #include "strata/gui/StrataButton.h"
 #include "strata/gui/StrataKnob.h"
+#include "strata/gui/StrataLabel.h"
+#include "strata/gui/StrataMidiKeyboardComponent.h"
+#include "strata/gui/StrataTopBox.h"
+#include "strata/gui/StrataTopNotificationAmount.h"
 #include "strata/services/SettingsStore.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -43,6 +52,8 @@ public:
     static constexpr int kAfterBuildTimerId = 1;
     static constexpr int kAfterBuildDelayMs = 1000;
     static constexpr int kTextureTop = 45;
+    static constexpr int kLoadingDotsIntervalMs = 350;
+    static constexpr int kNotificationsPanelWidth = 300;
 
     OpalPluginWindow (OpalProcessor& processor, OpalEditor& editor);
     ~OpalPluginWindow() override;
@@ -90,13 +101,16 @@ public:
     int getRebuildCount() const noexcept { return rebuildCount; }
 
     // Members, in the order they are built; teardown runs the other way.
-    // The loading overlay, the about panel and the notifications panel come first here.
+    strata::LoadingOverlay loadingOverlay;
+    AboutWindow aboutPanel;
+    strata::NotificationWindow notificationsPanel{kNotificationsPanelWidth};
     juce::ImageComponent backgroundPicture;
     juce::PopupMenu logoMenu, optionsMenu;
     juce::Image prevOnImage, prevOffImage, nextOnImage, nextOffImage, saveOnImage, saveOffImage, deleteOnImage,
         deleteOffImage, randomOnImage, randomOffImage, bellOnImage, bellOffImage, moreOnImage, moreOffImage,
         bypassOnImage, bypassOffImage;
-    // The two top-bar boxes and the notifications badge come here.
+    strata::StrataTopBox leftTopBox, rightTopBox;
+    strata::StrataTopNotificationAmount notificationBadge;
     strata::ComboboxSubmenu presetBox;
     strata::StrataButton logoButton, previousButton, nextButton, saveButton, deleteButton, randomizerButton,
         notificationsButton, optionsButton, bypassButton;
@@ -106,10 +120,11 @@ public:
     juce::Array<strata::StrataButton*> buttonList;
     // Button n of the panel is buttons[n]; 20 to 22 are the page tabs and 23 the FX-page master switch.
     strata::StrataButton buttons[29];
-    // A parameter box with its rounded frame (which comes between the two) and its animator.
+    // A parameter box with its rounded frame and its animator.
     struct AnimatedBox
     {
         strata::StrataBox box;
+        strata::RoundedBox frame;
         juce::ComponentAnimator animator;
     };
     AnimatedBox boxes[4];
@@ -137,7 +152,11 @@ public:
     ModLink modLink;
     RoundedRectangleArp arpeggiatorPanel;
     juce::Array<strata::StrataBox*> boxList;
-    // The six click areas and the label groups come here.
+    strata::ClickArea clickAreas[6];
+    // The eleven label groups of the panel build; each owns its labels.
+    juce::OwnedArray<StrataLabel> labelGroups[11];
+    // Last values shown by the dynamic label colours (-1 until the first refresh) and the
+    // coordinate offsets of the label build come here.
     static constexpr juce::uint32 activeLabelColour = 0xffffac5c, inactiveLabelColour = 0xffc1c1c1,
                                   legendColour = 0xffb3b3b3, dimLegendColour = 0xff999999,
                                   inactiveValueColour = 0xffc1c1c1, activeValueColour = 0xffffac5c;
@@ -145,14 +164,15 @@ public:
     juce::OwnedArray<SliderIncrements> sliderIncrements;
     juce::TooltipWindow tooltips{nullptr, 700};
     juce::ImageComponent pictures[3];
-    // A rounded frame with its animator comes here.
+    // Its animator is the rounded box's own.
+    strata::RoundedBox pictureFrame;
     juce::Random random;
     strata::SettingsStore settings;
     std::unique_ptr<juce::FileChooser> fileChooser;
     OpalProcessor* processor = nullptr;
     OpalEditor* editor = nullptr;
     juce::OpenGLContext gpuContext;
-    // The on-screen keyboard comes last.
+    std::unique_ptr<strata::StrataMidiKeyboardComponent> keyboard;
 
     std::unique_ptr<juce::Drawable> logoDrawable, titleDrawable;
 

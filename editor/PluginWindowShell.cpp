@@ -7,6 +7,7 @@
 OpalPluginWindow::OpalPluginWindow (OpalProcessor& processorToUse, OpalEditor& editorToUse)
     : settings (processorToUse.settings.productName, processorToUse.settings.makerName)
 {
+    loadingOverlay.setAlwaysOnTop (true);
     textureOverlay.alpha = 0.03f;
     textureOverlay.setInterceptsMouseClicks (false, false);
     logoLines.setInterceptsMouseClicks (true, false);
@@ -39,9 +40,13 @@ OpalPluginWindow::OpalPluginWindow (OpalProcessor& processorToUse, OpalEditor& e
         decoration.add (&separator);
     for (auto* component : decoration)
         component->setInterceptsMouseClicks (false, false);
+    for (auto& area : clickAreas)
+        area.setMouseCursor (juce::MouseCursor::PointingHandCursor);
 
     processor = &processorToUse;
     editor = &editorToUse;
+    keyboard = std::make_unique<strata::StrataMidiKeyboardComponent> (processor->keyboardState,
+                                                                      juce::KeyboardComponentBase::horizontalKeyboard);
 
     setLookAndFeel (processor->lookAndFeel.get());
 
@@ -66,6 +71,13 @@ OpalPluginWindow::OpalPluginWindow (OpalProcessor& processorToUse, OpalEditor& e
     logoMenu.setLookAndFeel (processor->lookAndFeel.get());
 
     startTimer (kPollTimerId, processor->editorPollInterval);
+
+    // Added last, so they lie over everything when shown.
+    for (auto* panel : std::initializer_list<juce::Component*>{&aboutPanel, &notificationsPanel, &loadingOverlay})
+    {
+        addChildComponent (panel);
+        panel->setBounds (getLocalBounds());
+    }
 }
 
 OpalPluginWindow::~OpalPluginWindow()
@@ -114,6 +126,10 @@ bool OpalPluginWindow::isGpuDrawing() const
 
 void OpalPluginWindow::updateGraphics()
 {
+    // The overlay covers the window, and takes its clicks, until the rebuild.
+    loadingOverlay.setVisible (true);
+    loadingOverlay.startTimer (kLoadingDotsIntervalMs);
+
     // The image cache calls back on the message thread, and only while this window exists.
     processor->sharedData->update (processor->brightness, processor->contrast, *this,
                                    [window = juce::Component::SafePointer<OpalPluginWindow> (this)]
@@ -129,5 +145,7 @@ void OpalPluginWindow::rebuildUI()
     lastLfoSync = lastEchoSync = lastArpeggiatorSync = -1;
     initTopBar();
     initUI();
+    loadingOverlay.stopTimer();
+    loadingOverlay.setVisible (false);
     ++rebuildCount;
 }

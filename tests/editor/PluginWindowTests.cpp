@@ -84,6 +84,22 @@ TEST_F (PluginWindow, BuildsItsShellInOrder)
     EXPECT_FALSE (takesClicks (window.textureOverlay));
     EXPECT_EQ (window.backgroundPicture.getBounds(), window.getLocalBounds());
 
+    // The about, notifications and loading panels lie over everything, hidden, each the window's size.
+    const int children = window.getNumChildComponents();
+    ASSERT_GE (children, 3);
+    EXPECT_EQ (window.getChildComponent (children - 3), &window.aboutPanel);
+    EXPECT_EQ (window.getChildComponent (children - 2), &window.notificationsPanel);
+    EXPECT_EQ (window.getChildComponent (children - 1), &window.loadingOverlay);
+    for (auto* panel : std::initializer_list<juce::Component*>{&window.aboutPanel, &window.notificationsPanel,
+                                                               &window.loadingOverlay})
+    {
+        EXPECT_FALSE (panel->isVisible());
+        EXPECT_EQ (panel->getBounds(), window.getLocalBounds());
+    }
+    EXPECT_TRUE (window.loadingOverlay.isAlwaysOnTop());
+    ASSERT_NE (window.keyboard, nullptr);
+    EXPECT_EQ (window.keyboard->getOrientation(), juce::KeyboardComponentBase::horizontalKeyboard);
+
     // The art shows: wooden cheeks left and right, the dark top bar.
     const auto picture = snapshot (window);
     for (auto point : {juce::Point<int> (18, 400), juce::Point<int> (1181, 300)})
@@ -159,10 +175,14 @@ TEST_F (PluginWindow, BrightnessChangeRebuildsOnceWithTheFilteredArt)
 
     processor.brightness = 0.3f;
     window.updateGraphics();
+    EXPECT_TRUE (window.loadingOverlay.isVisible()) << "the overlay covers the window during the pass";
+    EXPECT_EQ (window.loadingOverlay.getTimerInterval(), 350);
     ASSERT_TRUE (pumpUntil ([&] { return window.getRebuildCount() == 1; }));
     ASSERT_TRUE (pumpUntil ([&] { return !processor.sharedData->isThreadRunning(); }));
     juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
     EXPECT_EQ (window.getRebuildCount(), 1);
+    EXPECT_FALSE (window.loadingOverlay.isVisible());
+    EXPECT_FALSE (window.loadingOverlay.isTimerRunning());
 
     const auto after = snapshot (window);
     EXPECT_GT (brightnessAround (after, 600, 300), brightnessAround (before, 600, 300) + 0.1f);
