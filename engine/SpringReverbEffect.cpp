@@ -38,6 +38,9 @@ std::shared_ptr<const strata::ConvolverEngine::PreparedResponse> SpringReverbEff
     auto made = strata::ConvolverEngine::prepareImpulseResponse (BinaryData::Torsion_stereo_wav,
                                                                  (size_t) BinaryData::Torsion_stereo_wavSize, 0, rate,
                                                                  (double) partitionSize, -1.0f);
+    // The spring never reshapes its response, so the samples it was made from are let go.
+    if (made != nullptr)
+        made = made->partitionsOnly();
     ++builds;
     entry = made;
     return made;

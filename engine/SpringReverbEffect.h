@@ -44,6 +44,7 @@ public:
 
     // The embedded response decoded, brought to the rate and partitioned, built once for the whole
     // module and shared by every spring that plays at that rate (kept while one of them does).
+    // Only the partitions are kept.
     static std::shared_ptr<const strata::ConvolverEngine::PreparedResponse> sharedResponse (double sampleRate);
     // How many times the module has built the response.
     static int responsesBuilt() noexcept;

@@ -456,14 +456,12 @@ bool DoubleConvolver::init (std::shared_ptr<const PartitionedResponse> newRespon
     if (!nearPlayback.isEmpty() || !farPlayback.isEmpty())
         tailBlock.resizeAndZero (T);
 
-    // Paged in here rather than by the audio thread's first tail blocks.
+    // Paged in here rather than by the audio thread's first tail blocks. The worker writes the
+    // results before the audio thread reads them.
     for (auto* buffer : {&nearResult, &nearPlayback, &farPlayback, &tailBlock})
         buffer->zero();
-    for (int slot = 0; slot < tailSlots; ++slot)
-    {
-        slotInput[slot].zero();
-        slotResult[slot].zero();
-    }
+    for (auto& input : slotInput)
+        input.zero();
 
     tailFill = 0;
     playPosition = 0;

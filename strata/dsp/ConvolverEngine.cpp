@@ -204,6 +204,19 @@ bool ConvolverEngine::PreparedResponse::isPlayable() const noexcept
            partitions[1]->impulseLength > 0;
 }
 
+std::shared_ptr<const ConvolverEngine::PreparedResponse> ConvolverEngine::PreparedResponse::partitionsOnly() const
+{
+    auto lean = std::make_shared<PreparedResponse>();
+    lean->fileSampleRate = fileSampleRate;
+    lean->sampleRate = sampleRate;
+    lean->blockSize = blockSize;
+    lean->headSize = headSize;
+    lean->tailSize = tailSize;
+    lean->partitions[0] = partitions[0];
+    lean->partitions[1] = partitions[1];
+    return lean;
+}
+
 std::shared_ptr<const ConvolverEngine::PreparedResponse>
 ConvolverEngine::prepareImpulseResponse (const void* data, size_t dataSize, int fadeInSamples, double newSampleRate,
                                          double newBlockSize, float gain)

@@ -94,6 +94,9 @@ public:
         std::shared_ptr<const PartitionedResponse> partitions[2];
 
         bool isPlayable() const noexcept;
+        // The same response with its partitions only: all a player needs, but nothing that a
+        // render could shape, and no samples to read back.
+        std::shared_ptr<const PreparedResponse> partitionsOnly() const;
     };
 
     // Decodes, normalises (gain <= 0) or scales, resamples and partitions an impulse response,

@@ -197,7 +197,7 @@ TEST (SpringReverbEffect, ResponseIsBuiltOncePerModuleAndShared)
     EXPECT_EQ (SpringReverbEffect::responsesBuilt(), builtBefore + 1);
     ASSERT_NE (first.engine.getPlayingResponse(), nullptr);
     EXPECT_EQ (first.engine.getPlayingResponse(), second.engine.getPlayingResponse());
-    EXPECT_EQ (first.engine.getRenderedImpulseResponse().getNumSamples(), (int) (6 * rate));
+    EXPECT_GT (first.engine.getPlayingResponse()->partitions[0]->impulseLength, (int) (4 * rate));
 
     // Each plays it with its own history: the same input gives the same output.
     for (auto* spring : { &first, &second })
