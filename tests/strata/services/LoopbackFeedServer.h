@@ -33,7 +33,8 @@ public:
         const juce::ScopedLock lock (stateLock);
         hang = false;
         replyStatus = status;
-        replyBody = body;
+        // JUCE's copy assignment hands memcpy null pointers for an empty block.
+        replyBody.replaceAll (body.getData(), body.getSize());
         replyHeaders = headers;
     }
     void reply (int status, const juce::String& body)
@@ -101,7 +102,7 @@ private:
             lastRequestHead = request.toString().upToFirstOccurrenceOf ("\r\n\r\n", false, false);
             hangThis = hang;
             status = replyStatus;
-            body = replyBody;
+            body.replaceAll (replyBody.getData(), replyBody.getSize());
             headers = replyHeaders;
         }
         ++requests;
