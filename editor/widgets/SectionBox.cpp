@@ -1,5 +1,7 @@
 #include "editor/widgets/SectionBox.h"
 
+#include "strata/gui/StrataLookAndFeel.h"
+
 SectionBox::SectionBox()
 {
     for (auto* texture : {&titleTexture, &bottomTexture})
@@ -23,7 +25,8 @@ void SectionBox::paint (juce::Graphics& g)
     g.fillRoundedRectangle (3.0f, (float)(h - 11), (float)strip, 7.0f, 2.0f);
 
     g.setColour (juce::Colour (colour.getPerceivedBrightness() > 0.6f ? darkTextColour : lightTextColour));
-    g.setFont (juce::Font (15.5f, juce::Font::bold));
+    // The product's own bold face, whichever look and feel JUCE uses by default.
+    g.setFont (strata::StrataLookAndFeel::makeFont (strata::StrataLookAndFeel::getBoldTypeface(), 15.5f));
     g.drawText (name, juce::Rectangle<int> (2, 1, w - 2, 23), juce::Justification::centred, true);
 
     g.setColour (juce::Colour (lineColour));

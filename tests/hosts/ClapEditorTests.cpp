@@ -248,3 +248,27 @@ TEST (ClapEditor, DrawsTheSamePictureOnTheGpu)
     }
     storeGpuDrawing (false);
 }
+
+TEST (ClapEditor, DoubleClickOnTheCornerAsksTheHostForFullSize)
+{
+    X11Session x11;
+    ASSERT_TRUE (x11.isOpen());
+    ClapModule module;
+    ASSERT_NE (module.factory, nullptr);
+    storeWindowScale (1.5);
+    HostedGui hosted (module, x11);
+    ASSERT_TRUE (hosted.open ({100, 50}));
+    ASSERT_EQ (hosted.waitForPicture (1.5), "");
+
+    // The pointer double-clicks the resize corner at the bottom right of the host's window.
+    const auto corner = x11.screenBounds (hosted.parent).getBottomRight() - juce::Point<int> (4, 4);
+    const auto command = "xdotool mousemove " + juce::String (corner.x) + " " + juce::String (corner.y) +
+                         " click --repeat 2 --delay 80 1";
+    ASSERT_EQ (std::system (command.toRawUTF8()), 0) << command;
+
+    EXPECT_TRUE (pumpUntil ([&] { return !hosted.host.resizeRequests.empty(); }, [&] { hosted.runMainLoop(); }));
+    ASSERT_FALSE (hosted.host.resizeRequests.empty());
+    EXPECT_EQ (hosted.host.resizeRequests.back(), std::make_pair (1200u, 625u));
+    EXPECT_EQ (hosted.size(), juce::Rectangle<int> (1200, 625));
+    storeWindowScale (1.0);
+}

@@ -6,6 +6,7 @@
 #include "editor/widgets/TextureOverlay.h"
 #include "editor/widgets/TickMarks.h"
 #include "editor/widgets/WaveformIcon.h"
+#include "strata/gui/StrataLookAndFeel.h"
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -82,11 +83,23 @@ TEST (SectionBoxPaint, TitleTextIsLightOnDarkColoursAndDarkOnLightOnes)
         const auto text = commonColour (image, {10, 4, 180, 18},
                                         [&] (juce::Colour seen) { return !near (seen, strip, 24) && seen.isOpaque(); });
         EXPECT_TRUE (near (text.first, juce::Colour (c.text), 6)) << text.first.toDisplayString (true);
-        EXPECT_GT (text.second, 0.03f);
+        EXPECT_GT (text.second, 0.015f);
         // Both strips in the box's colour (under a faint texture).
         EXPECT_TRUE (near (image.getPixelAt (6, 3), strip, 12));
         EXPECT_TRUE (near (image.getPixelAt (100, 120 - 8), strip, 12));
         EXPECT_EQ (image.getPixelAt (100, 60).getAlpha(), 0) << "the middle stays open";
+
+        // The name is set in the product's bold face, centred: its ink spans the text's width.
+        int left = 200, right = 0;
+        for (int y = 4; y < 22; ++y)
+            for (int x = 0; x < 200; ++x)
+                if (image.getPixelAt (x, y).isOpaque() && near (image.getPixelAt (x, y), juce::Colour (c.text), 60) &&
+                    !near (image.getPixelAt (x, y), strip, 30))
+                    left = std::min (left, x), right = std::max (right, x);
+        const auto width = strata::StrataLookAndFeel::makeFont (strata::StrataLookAndFeel::getBoldTypeface(), 15.5f)
+                               .getStringWidthFloat ("OSCILLATOR");
+        EXPECT_NEAR (right - left + 1, width, 3.0f);
+        EXPECT_NEAR ((left + right) / 2.0f, 101.0f, 2.0f);
     }
 }
 
