@@ -16,6 +16,8 @@ void setUpProcess()
         if (::mkdtemp (folder) == nullptr)
             fail ("no temporary data folder");
         ::setenv ("XDG_DATA_HOME", folder, 1);
+        // The news feed is asked at a closed port here, so no processor made by a target goes on the network.
+        ::setenv ("VELMORA_NEWS_FEED", "http://127.0.0.1:1/", 1);
         // JUCE, like the processors made here, lives until the process ends; shutting it down in the
         // exit handlers would pull it from under objects that still use it.
         juce::initialiseJuce_GUI();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -39,5 +40,8 @@ int main (int argc, char** argv)
         LLVMFuzzerTestOneInput (reinterpret_cast<const uint8_t*> (bytes.data()), bytes.size());
     }
     std::printf ("%zu inputs replayed\n", inputs.size());
-    return inputs.empty() ? 1 : 0;
+    std::fflush (nullptr);
+    // The targets' processors and their threads live until the process ends; leaving without running
+    // the static destructors keeps those threads from meeting a half torn-down JUCE.
+    std::_Exit (inputs.empty() ? 1 : 0);
 }
