@@ -13,8 +13,4 @@ target_compile_definitions(nacre_juce_settings INTERFACE
     JUCE_USE_LAME_AUDIO_FORMAT=0
     JUCE_USE_WINDOWS_MEDIA_FORMAT=0
     JUCE_VST3_CAN_REPLACE_VST2=0
-    JUCE_STRICT_REFCOUNTEDPOINTER=1
-    # The project's own test hosts load the built VST3 module through JUCE's hosting code,
-    # which lives in the same shared JUCE build as the product.
-    JUCE_PLUGINHOST_VST3=1
-    JUCE_MODAL_LOOPS_PERMITTED=1)
+    JUCE_STRICT_REFCOUNTEDPOINTER=1)

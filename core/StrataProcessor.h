@@ -25,7 +25,8 @@ public:
     int getNumPrograms() override { return 1; }
     int getCurrentProgram() override { return 0; }
     void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
+    // The one program is the instance's current sound; hosts list it by this name.
+    const juce::String getProgramName (int index) override { return index == 0 ? "Default" : juce::String(); }
     void changeProgramName (int, const juce::String&) override {}
     bool hasEditor() const override { return true; }
 

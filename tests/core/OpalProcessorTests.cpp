@@ -37,9 +37,18 @@ TEST (OpalProcessor, FixedAnswers)
     processor.setCurrentProgram (3);
     processor.changeProgramName (0, "changed");
     EXPECT_EQ (processor.getCurrentProgram(), 0);
-    for (int index : {-1, 0, 1, 99})
+    EXPECT_EQ (processor.getProgramName (0), "Default");
+    for (int index : {-1, 1, 99})
         EXPECT_TRUE (processor.getProgramName (index).isEmpty());
     EXPECT_TRUE (processor.hasEditor());
+}
+
+TEST (OpalProcessor, ShippedBuildCarriesNoHostingOrModalLoops)
+{
+    // The test hosts bring their own hosting; the product and its tests share one JUCE build.
+#if JUCE_PLUGINHOST_VST3 || JUCE_PLUGINHOST_VST || JUCE_PLUGINHOST_LV2 || JUCE_MODAL_LOOPS_PERMITTED
+    FAIL() << "JUCE's plug-in hosting or modal loops are switched on for the product";
+#endif
 }
 
 TEST (OpalProcessor, ConstructionState)

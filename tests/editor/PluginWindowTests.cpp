@@ -4,6 +4,7 @@
 #include "editor/OpalEditor.h"
 #include "editor/OpalPluginWindow.h"
 #include "strata/services/SettingsStore.h"
+#include "support/MessageLoop.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +14,7 @@ namespace
 template <typename Condition> bool pumpUntil (Condition condition)
 {
     for (int i = 0; i < 2000 && !condition(); ++i)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+        nacre::test::runMessageLoopFor (10);
     return condition();
 }
 
@@ -179,7 +180,7 @@ TEST_F (PluginWindow, BrightnessChangeRebuildsOnceWithTheFilteredArt)
     EXPECT_EQ (window.loadingOverlay.getTimerInterval(), 350);
     ASSERT_TRUE (pumpUntil ([&] { return window.getRebuildCount() == 1; }));
     ASSERT_TRUE (pumpUntil ([&] { return !processor.sharedData->isThreadRunning(); }));
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    nacre::test::runMessageLoopFor (50);
     EXPECT_EQ (window.getRebuildCount(), 1);
     EXPECT_FALSE (window.loadingOverlay.isVisible());
     EXPECT_FALSE (window.loadingOverlay.isTimerRunning());
@@ -205,7 +206,7 @@ TEST_F (PluginWindow, ClosingTheEditorWhileAnImagePassRunsIsSafe)
         editor.reset();
         // The pass ends with nobody to tell; nothing of the closed window may be touched.
         ASSERT_TRUE (pumpUntil ([&] { return !processor.sharedData->isThreadRunning(); }));
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+        nacre::test::runMessageLoopFor (20);
     }
     processor.brightness = 0.0f;
     OpalEditor editor (processor);

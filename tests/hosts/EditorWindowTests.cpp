@@ -3,6 +3,7 @@
 #include "editor/OpalEditor.h"
 #include "editor/OpalPluginWindow.h"
 #include "hosts/WindowTestSupport.h"
+#include "support/MessageLoop.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +13,7 @@ namespace
 {
 void runMessageLoop()
 {
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+    nacre::test::runMessageLoopFor (10);
 }
 } // namespace
 

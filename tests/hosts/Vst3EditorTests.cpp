@@ -1,74 +1,76 @@
-// The editor opened inside the project's VST3 host (JUCE's hosting code) on the virtual X server.
+// The editor embedded into a window of the project's VST3 host on the virtual X server.
+#include "hosts/Vst3TestHost.h"
 #include "hosts/WindowTestSupport.h"
 
 #include <gtest/gtest.h>
-#include <juce_audio_processors/juce_audio_processors.h>
-#include <memory>
 
 using namespace nacre::test;
+using namespace Steinberg;
 
 namespace
 {
-std::unique_ptr<juce::AudioPluginInstance> createInstance()
+const juce::File bundle{NACRE_VST3_PATH};
+
+void runMainLoop()
 {
-    juce::VST3PluginFormat format;
-    juce::OwnedArray<juce::PluginDescription> found;
-    format.findAllTypesForFile (found, NACRE_VST3_PATH);
-    if (found.isEmpty())
-        return nullptr;
-    juce::String error;
-    return format.createInstanceFromDescription (*found[0], 44100.0, 512, error);
+    Vst3RunLoop::get().runFor (10);
 }
 
-void runMessageLoop()
+// An instance's editor view attached to a window of the host's own, as a DAW embeds it.
+struct HostedView
 {
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-}
-
-// One instance with its editor in a window of the host's own at the given place on the screen.
-struct HostedEditor
-{
-    explicit HostedEditor (juce::Point<int> topLeft) : instance (createInstance())
+    HostedView (Vst3Instance& instance, X11Session& session, juce::Point<int> topLeft)
+        : x11 (session), frame ([this] (int width, int height) { x11.resizeWindow (parent, width, height); })
     {
-        if (instance == nullptr)
+        if (!instance.isValid())
             return;
-        editor.reset (instance->createEditorIfNeeded());
-        if (editor == nullptr)
+        view = owned (instance.getController().createView (vst::ViewType::kEditor));
+        if (view == nullptr || view->isPlatformTypeSupported (kPlatformTypeX11EmbedWindowID) != kResultTrue)
             return;
-        editor->setTopLeftPosition (topLeft);
-        editor->addToDesktop (0);
-        editor->setVisible (true);
+        parent = x11.createWindow (size().withPosition (topLeft));
+        view->setFrame (&frame);
+        attached = view->attached ((void*)parent, kPlatformTypeX11EmbedWindowID) == kResultOk;
     }
 
-    ~HostedEditor()
+    ~HostedView()
     {
-        editor.reset();
-        runMessageLoop();
+        if (attached)
+            view->removed();
+        if (view != nullptr)
+            view->setFrame (nullptr);
+        view = nullptr;
+        runMainLoop();
+        if (parent != 0)
+            x11.destroyWindow (parent);
     }
 
-    XWindowId window() const
+    juce::Rectangle<int> size() const
     {
-        auto* peer = editor != nullptr ? editor->getPeer() : nullptr;
-        return peer != nullptr ? (XWindowId)peer->getNativeHandle() : 0;
+        ViewRect rect;
+        view->getSize (&rect);
+        return {rect.getWidth(), rect.getHeight()};
     }
 
-    // Runs the message loop until the screen shows the editor at the scale; what differs otherwise.
-    juce::String waitForPicture (X11Session& x11, double scale)
+    // Runs the host's loop until its window shows the editor at the scale; what differs otherwise.
+    juce::String waitForPicture (double scale)
     {
-        juce::String problem = "no window";
+        juce::String problem;
         pumpUntil (
             [&]
             {
-                picture = window() != 0 ? x11.grab (window()) : juce::Image();
+                picture = x11.grab (parent);
                 problem = checkEditorPicture (picture, scale);
                 return problem.isEmpty();
             },
-            runMessageLoop);
+            runMainLoop);
         return problem;
     }
 
-    std::unique_ptr<juce::AudioPluginInstance> instance;
-    std::unique_ptr<juce::AudioProcessorEditor> editor;
+    X11Session& x11;
+    Vst3ViewFrame frame;
+    IPtr<IPlugView> view;
+    XWindowId parent = 0;
+    bool attached = false;
     juce::Image picture;
 };
 } // namespace
@@ -77,16 +79,19 @@ TEST (Vst3Editor, OpensAtEveryScale)
 {
     X11Session x11;
     ASSERT_TRUE (x11.isOpen());
+    Vst3Module module (bundle);
+    ASSERT_TRUE (module.isLoaded());
     // While one instance lives, the module keeps its decoded panel art for the others.
-    const auto keeper = createInstance();
+    Vst3Instance keeper (module, 44100.0, 512);
     for (double scale : {0.5, 1.0, 1.5, 2.0})
     {
         SCOPED_TRACE (scale);
         storeWindowScale (scale);
-        HostedEditor hosted ({0, 0});
-        ASSERT_NE (hosted.editor, nullptr);
-        EXPECT_TRUE (isEditorSizeAtScale (hosted.editor->getBounds(), scale)) << hosted.editor->getBounds().toString();
-        EXPECT_EQ (hosted.waitForPicture (x11, scale), "");
+        Vst3Instance instance (module, 44100.0, 512);
+        HostedView hosted (instance, x11, {0, 0});
+        ASSERT_TRUE (hosted.attached);
+        EXPECT_TRUE (isEditorSizeAtScale (hosted.size(), scale)) << hosted.size().toString();
+        EXPECT_EQ (hosted.waitForPicture (scale), "");
         saveScreenshot (hosted.picture, "vst3-scale-" + juce::String (scale));
     }
     storeWindowScale (1.0);
@@ -96,13 +101,16 @@ TEST (Vst3Editor, TwoInstancesWithBothEditorsOpen)
 {
     X11Session x11;
     ASSERT_TRUE (x11.isOpen());
+    Vst3Module module (bundle);
+    ASSERT_TRUE (module.isLoaded());
     storeWindowScale (1.0);
-    HostedEditor left ({0, 0});
-    HostedEditor right ({1250, 300});
-    ASSERT_NE (left.editor, nullptr);
-    ASSERT_NE (right.editor, nullptr);
-    EXPECT_EQ (left.waitForPicture (x11, 1.0), "");
-    EXPECT_EQ (right.waitForPicture (x11, 1.0), "");
+    Vst3Instance first (module, 44100.0, 512), second (module, 44100.0, 512);
+    HostedView left (first, x11, {0, 0});
+    HostedView right (second, x11, {1250, 300});
+    ASSERT_TRUE (left.attached);
+    ASSERT_TRUE (right.attached);
+    EXPECT_EQ (left.waitForPicture (1.0), "");
+    EXPECT_EQ (right.waitForPicture (1.0), "");
 }
 
 TEST (Vst3Editor, FiftyOpenCloseCyclesLeaveNoWindowAndNoThreadBehind)
@@ -110,23 +118,17 @@ TEST (Vst3Editor, FiftyOpenCloseCyclesLeaveNoWindowAndNoThreadBehind)
     X11Session x11;
     ASSERT_TRUE (x11.isOpen());
     storeWindowScale (0.5);
-    auto instance = createInstance();
-    ASSERT_NE (instance, nullptr);
+    Vst3Module module (bundle);
+    Vst3Instance instance (module, 44100.0, 512);
+    ASSERT_TRUE (instance.isValid());
 
     // The first editor starts what lives as long as the module (JUCE's own threads and windows).
     const auto openAndClose = [&] (int cycle)
     {
-        std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
-        ASSERT_NE (editor, nullptr) << cycle;
-        editor->addToDesktop (0);
-        editor->setVisible (true);
-        auto* peer = editor->getPeer();
-        ASSERT_NE (peer, nullptr);
-        const auto window = (XWindowId)peer->getNativeHandle();
+        HostedView hosted (instance, x11, {0, 0});
+        ASSERT_TRUE (hosted.attached) << cycle;
         // The plug-in's own window appears inside the host's.
-        EXPECT_TRUE (pumpUntil ([&] { return !x11.children (window).empty(); }, runMessageLoop)) << cycle;
-        editor.reset();
-        runMessageLoop();
+        EXPECT_TRUE (pumpUntil ([&] { return !x11.children (hosted.parent).empty(); }, runMainLoop)) << cycle;
     };
     openAndClose (-1);
     const int threads = countThreads();
@@ -134,9 +136,9 @@ TEST (Vst3Editor, FiftyOpenCloseCyclesLeaveNoWindowAndNoThreadBehind)
 
     for (int cycle = 0; cycle < 50; ++cycle)
         openAndClose (cycle);
-    EXPECT_TRUE (pumpUntil ([&] { return x11.children (x11.rootWindow()).size() <= topLevelWindows; }, runMessageLoop))
+    EXPECT_TRUE (pumpUntil ([&] { return x11.children (x11.rootWindow()).size() <= topLevelWindows; }, runMainLoop))
         << x11.children (x11.rootWindow()).size() << " top-level windows, " << topLevelWindows << " before";
-    EXPECT_TRUE (pumpUntil ([&] { return countThreads() <= threads; }, runMessageLoop))
+    EXPECT_TRUE (pumpUntil ([&] { return countThreads() <= threads; }, runMainLoop))
         << countThreads() << " threads, " << threads << " before";
     storeWindowScale (1.0);
 }

@@ -1,6 +1,7 @@
 #include "BinaryData.h"
 #include "engine/SpringReverbEffect.h"
 #include "strata/dsp/ConvolverEngine.h"
+#include "support/MessageLoop.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
@@ -50,7 +51,7 @@ TEST (ConvolverEngineSpring, LoadsTheEmbeddedResponseAtTheHostRate)
     const double louder = std::max (energy (rendered, 0), energy (rendered, 1));
     EXPECT_NEAR (louder, 48000.0 / 44100.0, 0.01);
 
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
+    nacre::test::runMessageLoopFor (30);
     EXPECT_EQ (changes.count, 1);
 
     // A unit impulse gives the response back at once, scaled by the output gain once its 10 ms

@@ -1,4 +1,5 @@
 #include "strata/dsp/ConvolverEngine.h"
+#include "support/MessageLoop.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
@@ -68,7 +69,7 @@ struct ChangeCounter : juce::ChangeListener
 
 void pumpMessages (int milliseconds = 30)
 {
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+    nacre::test::runMessageLoopFor (milliseconds);
 }
 
 ConvolverEngine::Parameters productParameters()

@@ -1,5 +1,6 @@
 #include "BinaryData.h"
 #include "strata/gui/SharedData.h"
+#include "support/MessageLoop.h"
 
 #include <atomic>
 #include <gtest/gtest.h>
@@ -18,13 +19,13 @@ juce::Image onePixel (juce::Image::PixelFormat format, juce::Colour colour)
 template <typename Condition> bool pumpUntil (Condition condition)
 {
     for (int i = 0; i < 3000 && !condition(); ++i)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+        nacre::test::runMessageLoopFor (10);
     return condition();
 }
 
 void pumpFor (int milliseconds)
 {
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+    nacre::test::runMessageLoopFor (milliseconds);
 }
 
 // A small stand-in for the panel art whose every image is a grey pixel, so a pass's brightness can

@@ -9,6 +9,7 @@
 #include "strata/gui/StrataLookAndFeel.h"
 #include "strata/gui/StrataTopBox.h"
 #include "strata/gui/StrataTopNotificationAmount.h"
+#include "support/MessageLoop.h"
 
 #include <gtest/gtest.h>
 
@@ -138,7 +139,7 @@ TEST (StrataBubble, StartsHiddenFadesOutOnClickAndPaintsBothVariants)
     bubble.setVisible (true);
     bubble.mouseDown (pressAt (bubble, {5.0f, 5.0f}));
     EXPECT_FALSE (bubble.isVisible());
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    nacre::test::runMessageLoopFor (20);
     EXPECT_EQ (counter.count, 1) << "only a visible bubble reports its click";
 
     bubble.setVisible (true);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/MessageLoop.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <string>
@@ -98,13 +100,13 @@ inline juce::MouseWheelDetails wheel (float dx, float dy, bool reversed = false)
 template <typename Condition> bool pumpUntil (Condition condition)
 {
     for (int i = 0; i < 2000 && !condition(); ++i)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+        nacre::test::runMessageLoopFor (5);
     return condition();
 }
 
 inline void pumpFor (int milliseconds)
 {
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+    nacre::test::runMessageLoopFor (milliseconds);
 }
 
 // A menu as text: "id:text" per item ("!" disabled, "*" with icon), "-" separators and
