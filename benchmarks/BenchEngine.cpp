@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -80,8 +81,14 @@ void runFullVoiceLoad (float sampleRate)
 }
 } // namespace
 
-int main()
+// With a host rate in Hz as the argument only the full voice load at that rate runs.
+int main (int argc, char** argv)
 {
+    if (argc > 1)
+    {
+        runFullVoiceLoad (std::strtof (argv[1], nullptr));
+        return 0;
+    }
     for (const float rate : {44100.0f, 48000.0f, 96000.0f})
         runFullVoiceLoad (rate);
     run ("silent", 48000.0f, 0, false);

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <juce_events/juce_events.h>
 
 namespace
@@ -27,7 +28,8 @@ double renderSeconds (OpalProcessor& processor, double sampleRate, int blockSize
 }
 } // namespace
 
-int main()
+// With a host rate in Hz as the argument only the whole processor at that rate runs.
+int main (int argc, char** argv)
 {
     // The processors measured here ask no news feed on the internet: its default address is a closed
     // port on this machine.
@@ -35,7 +37,9 @@ int main()
     juce::ScopedJuceInitialiser_GUI juce;
     constexpr int blockSize = 256;
     constexpr double seconds = 20.0;
+    const double onlyRate = argc > 1 ? std::strtod (argv[1], nullptr) : 0.0;
 
+    if (onlyRate <= 0.0)
     {
         OpalProcessor processor;
         const double elapsed = renderSeconds (processor, 48000.0, blockSize, seconds, 32);
@@ -45,6 +49,8 @@ int main()
 
     for (const double sampleRate : {44100.0, 48000.0, 96000.0})
     {
+        if (onlyRate > 0.0 && sampleRate != onlyRate)
+            continue;
         // The heaviest patch: 32 voices, both chorus modes and all four effect modules.
         OpalProcessor processor;
         processor.monophonic->setValueNotifyingHost (0.0f);

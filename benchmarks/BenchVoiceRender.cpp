@@ -1,11 +1,14 @@
 // Renders 32 sounding voices (saw + pulse + sub + noise, open resonant filter) at the internal rate of
-// a 48 kHz host and prints the real-time factor of the voice render alone, scalar and four-wide.
+// a 48 kHz host and prints the real-time factor of the voice render alone on every path the processor runs.
 #include "engine/VoiceRender.h"
 
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <juce_audio_basics/juce_audio_basics.h>
 #include <memory>
+#include <string>
+#include <utility>
 
 namespace
 {
@@ -26,8 +29,10 @@ struct Patch
     }
 };
 
-double run (bool vectorised)
+double run (VoicePath path, const char* name)
 {
+    // As the engine renders: decaying states would otherwise crawl through denormals.
+    const juce::ScopedNoDenormals noDenormals;
     Patch patch;
     const float defaults[66] = {0, 0, 0, 0,  0, 5, 5, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0,   0, 10, 0, 1, 0,
                                 0, 0, 0, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 5, 1, 0, 0,   0, 0,  0, 0, 0,
@@ -47,6 +52,7 @@ double run (bool vectorised)
 
     auto renderer = std::make_unique<VoiceRenderer>();
     renderer->prepare (internalRate);
+    renderer->path = path;
     EngineLfo lfo;
     lfo.reset();
     lfo.prepare (internalRate);
@@ -82,18 +88,7 @@ double run (bool vectorised)
     {
         for (auto& s : sum)
             s = 0.0f;
-        if (vectorised)
-            renderer->renderVoices (list, numVoices, mod, lfo, sum);
-        else
-        {
-            float block[16];
-            for (auto* voice : list)
-            {
-                renderer->renderVoice (*voice, mod, lfo, block);
-                for (int i = 0; i < 16; ++i)
-                    sum[i] += block[i];
-            }
-        }
+        renderer->renderVoices (list, numVoices, mod, lfo, sum);
         lfo.advance (false);
         sink += sum[b & 15];
     }
@@ -101,15 +96,21 @@ double run (bool vectorised)
     const double factor = seconds / elapsed;
     std::printf ("%s: 32 voices at %.0f Hz internal (48 kHz host): %.1fx real time, %.1f ns per voice per host sample "
                  "(check %g)\n",
-                 vectorised ? "four-wide" : "scalar   ", internalRate, factor,
-                 elapsed * 1.0e9 / (seconds * hostRate * numVoices), (double)sink);
+                 name, internalRate, factor, elapsed * 1.0e9 / (seconds * hostRate * numVoices), (double)sink);
     return factor;
 }
 } // namespace
 
-int main()
+// With a path's name as the argument ("scalar", "SSE2", "AVX2", "AVX-512") only that path runs.
+int main (int argc, char** argv)
 {
-    run (false);
-    run (true);
+    const std::pair<VoicePath, const char*> paths[] = {{VoicePath::scalar, "scalar  "},
+                                                       {VoicePath::sse2, "SSE2    "},
+                                                       {VoicePath::avx2, "AVX2    "},
+                                                       {VoicePath::avx512, "AVX-512 "}};
+    for (const auto& [path, name] : paths)
+        if (VoiceRenderer::isSupported (path) &&
+            (argc < 2 || std::string (name).substr (0, std::string (name).find (' ')) == argv[1]))
+            run (path, name);
     return 0;
 }

@@ -161,6 +161,27 @@ float EngineLfo::tick (unsigned int shape) noexcept
     return factor > 0.0f ? value * factor : 0.0f;
 }
 
+void EngineLfo::readForVoices (unsigned int shape, int count, float* values, float* fades) noexcept
+{
+    // A reading changes the LFO only while the fade moves or a sample-and-hold draws after a wrap.
+    const bool draws = shape == sampleAndHold && phase < previousPhase;
+    int v = 0;
+    for (; v < count && (draws || (running && fade < 1.0f)); ++v)
+    {
+        values[v] = tick (shape);
+        fades[v] = fadeLevel();
+    }
+    if (v == count)
+        return;
+    const float steady = tick (shape);
+    const float steadyFade = fadeLevel();
+    for (; v < count; ++v)
+    {
+        values[v] = steady;
+        fades[v] = steadyFade;
+    }
+}
+
 float EngineLfo::fadeLevel() const noexcept
 {
     if (fade >= 1.0f)

@@ -36,6 +36,10 @@ public:
     float tick (unsigned int shape) noexcept;
     float fadeLevel() const noexcept;
 
+    // What count voices read in turn in one control block: values[v] and fades[v] as the v-th call of tick and
+    // then fadeLevel would give them. Unless the fade is moving or a sample-and-hold draws, all read the same.
+    void readForVoices (unsigned int shape, int count, float* values, float* fades) noexcept;
+
     // Called at the start of every audio block while LFO sync is on; the phase follows the host's
     // position while its transport plays.
     void syncToHost (bool resetPhase, double ppqPosition, double bpm) noexcept;

@@ -52,7 +52,8 @@ public:
     uint32_t getClockIncrement() const noexcept { return clockIncrement; }
     uint32_t getShiftRegister() const noexcept { return shiftRegister; }
 
-    // State, public so that the vector voice path can run several voices side by side.
+    // State, public so that the vector voice path can run several voices side by side; it moves the whole object
+    // as one record of eight words.
     uint32_t shiftRegister = 0x11111111u;
     float rate = 44100.0f;
     float smoothing = 0.6f;

@@ -13,25 +13,23 @@ struct Voice
     NoiseSource noise;
     VoiceFilter filter;
 
+    // The vector voice path moves the sixteen words from pitch to drift as one record.
+    float pitch = 60.0f;
+    float unisonOffset = 0.0f;
+    float velocity = 0.5f;
+    float velocityCutoff = 0.0f;
+    float velocityAmplitude = 1.0f;
+    float gate = 0.0f;
+    float gateEnvelope = 0.0f;
+    float amplifierLevel = 0.0f;
     int env1Stage = Envelope::idle;
     float env1Level = 0.0f;
     int env2Stage = Envelope::idle;
     float env2Level = 0.0f;
-
     // Copied from a drift-table row: [0] offsets the cutoff, [2] scales the amplifier.
     float drift[4]{};
 
     int note = 60;
-    float gate = 0.0f;
-    float pitch = 60.0f;
-    float velocity = 0.5f;
-    float velocityAmplitude = 1.0f;
-    float velocityCutoff = 0.0f;
-
-    float amplifierLevel = 0.0f;
-    float gateEnvelope = 0.0f;
-    float unisonOffset = 0.0f;
-
     bool sustained = false;
     bool noteStart = false;
     int filterCountdown = 0;

@@ -11,7 +11,6 @@ std::atomic<float> filterStartAngle{0.0f};
 
 constexpr float startS1 = 0.5f, startS2 = -0.25f, startS3 = 0.125f, startS4 = -0.0625f, startInput = 0.03125f;
 constexpr float initialCoefficientTarget = 0.12388234f;
-constexpr float topCoefficient = 0.5854255f;
 
 // Measured points of the coefficient curve (index i stands for a cutoff of i / 1024 of the rate).
 constexpr int numAnchors = 16;

@@ -34,6 +34,9 @@ public:
     void kick() noexcept;
     void process (const float* in, float* out) noexcept;
 
+    // The stage coefficient at and above a quarter of the rate.
+    static constexpr float topCoefficient = 0.5854255f;
+
     static constexpr float upperThreshold = 1.2f;
     static constexpr float upperLimit = 1.74f;
     static constexpr float upperKneeEnd = 2.28f;
@@ -43,12 +46,14 @@ public:
     static constexpr float lowerKneeEnd = -2.62f;
     static constexpr float lowerCurve = -0.37878782f;
 
-    // State, public so that the four-voice filter can run several voices side by side.
+    // State, public so that the vector voice path can run several voices side by side; it moves the whole
+    // object as one record of sixteen floats.
     float s1 = 0.5f, s2 = -0.25f, s3 = 0.125f, s4 = -0.0625f, previousInput = 0.03125f;
     float smoothingCoefficient = 0.006f;
     float feedback = 0.0f, stageCoefficient = 0.12388234f, outputGain = 0.45f;
     float feedbackTarget = 0.0f, stageCoefficientTarget = 0.12388234f, outputGainTarget = 0.45f;
     float rate = 44100.0f, inverseRate = 1.0f / 44100.0f;
+    float padding[2]{}; // rounds the record up to sixteen floats
 
 private:
     void restartStates() noexcept;

@@ -36,23 +36,26 @@ public:
     float getPhase() const noexcept { return phase; }
     float getPulseWidth() const noexcept { return pulseWidth; }
 
-private:
-    void addScaledRow (int row, uint8_t ringIndex, float scale) noexcept;
-    void advanceSub (uint8_t ringIndex) noexcept;
-
-    float ring[256]{};
-    uint8_t writeIndex = 0;
+    // State, public so that the vector voice path can run several oscillators side by side; it moves the eight
+    // words from phase to subCounter as one record. At the start of a block (writeIndex is always a multiple of 16)
+    // only ring[writeIndex .. writeIndex + 14] can be non-zero.
     float phase = 0.0f;
     float increment = 0.005932552739977837f;
     float inverse = 43151.746f;
     float pulseWidth = 0.5f;
     float pulseLevel = -0.5f;
-    float subAmplitude = 0.0f;
     float subLevel = 0.0f;
+    float subAmplitude = 0.0f;
     int subCounter = 0;
     int subStep = 4;
     bool wrapped = true;
+    uint8_t writeIndex = 0;
     float rate = 44100.0f;
     float baseIncrement = 1.0f / (44100.0f * 0.1223122f);
     float cachedPitch = 1000.0f;
+    float ring[256]{};
+
+private:
+    void addScaledRow (int row, uint8_t ringIndex, float scale) noexcept;
+    void advanceSub (uint8_t ringIndex) noexcept;
 };

@@ -3,6 +3,7 @@
 #include "engine/EngineLfo.h"
 #include "engine/Envelope.h"
 #include "engine/Voice.h"
+#include "engine/VoiceGroups.h"
 
 #include <cstdint>
 
@@ -20,6 +21,15 @@ struct VoiceModulation
     bool velocityToFilterEnvelope = false;
 };
 
+// How several voices are rendered together: one by one, or side by side in vector lanes.
+enum class VoicePath
+{
+    scalar,
+    sse2,
+    avx2,
+    avx512
+};
+
 // Renders sounding voices one 16-sample control block at a time at the internal rate: pitch and
 // modulation per block, then oscillator, noise, filter and amplifier per sample.
 class VoiceRenderer
@@ -34,8 +44,8 @@ public:
     // One voice into out (16 floats, overwritten).
     void renderVoice (Voice& voice, const VoiceModulation& mod, EngineLfo& lfo, float* out) noexcept;
 
-    // Several voices in the given order, summed into sum (16 floats, added to). Voices go four at a
-    // time through a vector filter and amplifier; the result equals renderVoice on each in turn.
+    // Several voices in the given order, summed into sum (16 floats, added to). Each voice comes out as renderVoice
+    // renders it; only the order of the summing depends on the path.
     void renderVoices (Voice* const* voices, int count, const VoiceModulation& mod, EngineLfo& lfo,
                        float* sum) noexcept;
 
@@ -47,6 +57,11 @@ public:
 
     float cutoffForControl (float control) const noexcept;
 
+    static bool isSupported (VoicePath path) noexcept;
+    // The quickest path this processor runs.
+    static VoicePath fastestPath() noexcept;
+
+    VoicePath path = fastestPath();
     float sampleRate = 44100.0f;
     float amplifierSmoothing = 0.0f; // per sample, 2 ms
     float gateRise = 0.0f;           // per block, 0.45 ms half-time
@@ -54,15 +69,24 @@ public:
     float cutoffTable[cutoffTableSize];
 
 private:
-    static constexpr int maxQuads = 8;
+    // What the block-rate steps before the oscillator and filter settings hand on.
+    struct VoiceInputs
+    {
+        float lfo = 0.0f;
+        float fade = 1.0f;
+        float env1 = 0.0f;
+        float env2 = 0.0f;
+    };
 
-    // Block-rate part of the render, the oscillator and (optionally) the noise; returns the amplifier target.
-    float beginVoice (Voice& voice, const VoiceModulation& mod, EngineLfo& lfo, float* block,
-                      bool renderNoise) noexcept;
-    void applyAmplifier (Voice& voice, float target, float* block) const noexcept;
-    // Noise, filter and amplifier of 4 × quads voices side by side, summed into sum.
-    void finishVoices (Voice* const* voices, int quads, bool noiseOn, float noiseLevel, float* sum) noexcept;
-
-    alignas (16) float vectorBlocks[4 * maxQuads][blockSize];
-    float vectorTargets[4 * maxQuads];
+    VoiceGroups::Block blockFor (const VoiceModulation& mod) const noexcept;
+    // The block-rate steps before the oscillator and filter settings: release countdown, glide, envelopes.
+    VoiceInputs beginVoice (Voice& voice, const VoiceModulation& mod, float lfoReading, float lfoFade) noexcept;
+    // The rest of the block-rate steps: oscillator, filter and gate settings; returns the amplifier target.
+    float setUpVoice (Voice& voice, const VoiceGroups::Block& block, const VoiceInputs& inputs) const noexcept;
+    void renderScalar (Voice& voice, const VoiceGroups::Block& block, const VoiceInputs& inputs,
+                       float* out) const noexcept;
+    // A voice's note-start filter reset and the kick that follows it; run once per voice and block after the
+    // filter's cutoff is set.
+    static void startOrKickFilter (Voice& voice, int countdownStart) noexcept;
+    static VoiceGroups::Renderer rendererFor (VoicePath path) noexcept;
 };

@@ -3,8 +3,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <memory>
+#include <string>
 #include <vector>
 
 using namespace nacre::test;
@@ -288,67 +290,132 @@ TEST (VoiceRender, DriftRowsStayWithinTheirRanges)
     EXPECT_TRUE (anyDrift);
 }
 
-TEST (VoiceRender, FourVoicePathMatchesTheScalarRender)
+namespace
 {
-    // The same voices rendered one by one and through the vector path (two groups of four, three
-    // left over) give the same sum, noise included.
-    constexpr int count = 11;
-    auto scalar = std::make_unique<VoiceRig>();
-    auto vector = std::make_unique<VoiceRig>();
-    Voice scalarVoices[count], vectorVoices[count];
-    for (auto* rig : {scalar.get(), vector.get()})
-    {
-        rig->set (DCOPULSE, 1.0f);
-        rig->set (DCOSUB, 1.0f);
-        rig->set (DCOSUBVOL, 6.0f);
-        rig->set (DCONOISE, 3.0f);
-        rig->set (VCFFREQ, 6.5f);
-        rig->set (VCFRES, 9.0f);
-        rig->set (VCFKYBD, 5.0f);
-        rig->set (DCOLFO, 3.0f);
-        rig->set (LFOSHAPE, 5.0f);
-        rig->set (LFORATE, 8.0f);
-    }
-    std::srand (7);
-    for (int v = 0; v < count; ++v)
-        scalarVoices[v].reset();
-    std::srand (7);
-    for (int v = 0; v < count; ++v)
-        vectorVoices[v].reset();
-    for (int v = 0; v < count; ++v)
-    {
-        scalarVoices[v].prepare (176400.0f, scalar->parameters);
-        vectorVoices[v].prepare (176400.0f, vector->parameters);
-        scalar->start (40 + 5 * v, scalarVoices[v]);
-        vector->start (40 + 5 * v, vectorVoices[v]);
-    }
-    Voice* vectorList[count];
-    for (int v = 0; v < count; ++v)
-        vectorList[v] = &vectorVoices[v];
+// Everything of a voice that the next block reads, compared bit for bit.
+bool sameVoiceState (const Voice& a, const Voice& b)
+{
+    const auto same = [] (float x, float y) { return std::memcmp (&x, &y, sizeof (float)) == 0; };
+    const auto& p = a.oscillator;
+    const auto& q = b.oscillator;
+    bool equal = same (p.phase, q.phase) && same (p.increment, q.increment) && same (p.pulseLevel, q.pulseLevel) &&
+                 same (p.subLevel, q.subLevel) && p.subCounter == q.subCounter && p.wrapped == q.wrapped &&
+                 p.writeIndex == q.writeIndex && std::memcmp (p.ring, q.ring, sizeof (p.ring)) == 0;
+    for (auto member : {&VoiceFilter::s1, &VoiceFilter::s2, &VoiceFilter::s3, &VoiceFilter::s4,
+                        &VoiceFilter::previousInput, &VoiceFilter::feedback, &VoiceFilter::stageCoefficient,
+                        &VoiceFilter::outputGain, &VoiceFilter::feedbackTarget, &VoiceFilter::stageCoefficientTarget})
+        equal = equal && same (a.filter.*member, b.filter.*member);
+    return equal && same (a.amplifierLevel, b.amplifierLevel) && same (a.gateEnvelope, b.gateEnvelope) &&
+           a.noise.shiftRegister == b.noise.shiftRegister && same (a.noise.lowPass2, b.noise.lowPass2) &&
+           a.env1Stage == b.env1Stage && same (a.env1Level, b.env1Level);
+}
+} // namespace
 
-    double worst = 0.0;
-    for (int block = 0; block < 3000; ++block)
+TEST (VoiceRender, EveryVectorPathRendersEachVoiceAsTheScalarRender)
+{
+    // 21 voices fill whole groups and leave a part-filled one at every width. Some are released, some
+    // start again, one glides; every oscillator mode, both amplifier sources, noise on and off.
+    struct Patch
     {
-        if (block == 2000)
-            for (int v = 0; v < count; v += 2)
-            {
-                scalar->release (scalarVoices[v]);
-                vector->release (vectorVoices[v]);
-            }
-        float scalarSum[16]{}, vectorSum[16]{}, one[16];
-        for (auto& voice : scalarVoices)
+        const char* name;
+        std::vector<std::pair<int, float>> settings;
+        float lfoDelay = 0.0f; // above 0: the LFO fades in from the start
+    };
+    // clang-format off
+    const Patch patches[] = {
+        {"saw, enveloped, resonant, sample-and-hold vibrato",
+         {{DCOSAW, 1}, {VCAMODE, 1}, {ENVD, 4}, {ENVS, 6}, {ENVR, 3}, {VCFFREQ, 6.5f}, {VCFRES, 9}, {VCFKYBD, 5},
+          {DCOLFO, 3}, {LFOSHAPE, 5}, {LFORATE, 8}, {VCFENV, 4}, {GLIDERATE, 3}}},
+        {"pulse and sub with noise, gated, fading-in LFO on the width",
+         {{DCOSAW, 0}, {DCOPULSE, 1}, {DCOSUB, 1}, {DCOSUBVOL, 6}, {SUBDIV, 1}, {DCONOISE, 3}, {DCOMOD, 2},
+          {DCOPWM, 7}, {VCFFREQ, 7}, {VCFRES, 6}, {VCFLFO, 4}},
+         0.2f},
+        {"saw and pulse, sub two octaves down, noise, second envelope on width and filter",
+         {{DCOSAW, 1}, {DCOPULSE, 1}, {DCOSUB, 1}, {DCOSUBVOL, 10}, {SUBDIV, 2}, {DCONOISE, 8}, {DCOMOD, 3},
+          {DCOPWM, 10}, {ENV2A, 3}, {ENV2D, 5}, {VCFENVSEL, 1}, {VCFENV, 6}, {VCFMODE, 0}, {VCFFREQ, 8}}},
+        {"sub only into a self-oscillating filter",
+         {{DCOSAW, 0}, {DCOSUB, 1}, {DCOSUBVOL, 5}, {DCONOISE, 1}, {VCFFREQ, 4}, {VCFRES, 10}, {VCAMODE, 1},
+          {ENVS, 10}}},
+    };
+    // clang-format on
+    constexpr int count = 21;
+
+    for (const auto path : {VoicePath::sse2, VoicePath::avx2, VoicePath::avx512})
+    {
+        if (!VoiceRenderer::isSupported (path))
+            continue;
+        for (const auto& patch : patches)
         {
-            scalar->renderer.renderVoice (voice, scalar->mod, scalar->lfo, one);
-            for (int i = 0; i < 16; ++i)
-                scalarSum[i] += one[i];
+            SCOPED_TRACE (std::string (patch.name) + ", path " + std::to_string ((int)path));
+            auto scalar = std::make_unique<VoiceRig>();
+            auto vector = std::make_unique<VoiceRig>();
+            vector->renderer.path = path;
+            auto scalarVoices = std::make_unique<Voice[]> (count);
+            auto vectorVoices = std::make_unique<Voice[]> (count);
+            for (auto* rig : {scalar.get(), vector.get()})
+            {
+                for (const auto& [index, value] : patch.settings)
+                    rig->set (index, value);
+                if (patch.lfoDelay > 0.0f)
+                {
+                    rig->lfo.setDelay (patch.lfoDelay);
+                    rig->lfo.trigger (true);
+                }
+            }
+            for (auto* voices : {scalarVoices.get(), vectorVoices.get()})
+            {
+                std::srand (7);
+                for (int v = 0; v < count; ++v)
+                    voices[v].reset();
+            }
+            Voice* vectorList[count];
+            for (int v = 0; v < count; ++v)
+            {
+                scalarVoices[v].prepare (176400.0f, scalar->parameters);
+                vectorVoices[v].prepare (176400.0f, vector->parameters);
+                scalar->start (36 + 3 * v, scalarVoices[v]);
+                vector->start (36 + 3 * v, vectorVoices[v]);
+                vectorList[v] = &vectorVoices[v];
+            }
+            scalarVoices[4].note = vectorVoices[4].note = 80;
+
+            double worst = 0.0;
+            for (int block = 0; block < 1200; ++block)
+            {
+                for (int v = 0; v < count; v += 3)
+                {
+                    if (block == 500)
+                    {
+                        scalar->release (scalarVoices[v]);
+                        vector->release (vectorVoices[v]);
+                    }
+                    if (block == 800 && v % 2 == 0)
+                    {
+                        scalar->start (40 + v, scalarVoices[v]);
+                        vector->start (40 + v, vectorVoices[v]);
+                    }
+                }
+                float scalarSum[16]{}, vectorSum[16]{}, one[16];
+                for (int v = 0; v < count; ++v)
+                {
+                    scalar->renderer.renderVoice (scalarVoices[v], scalar->mod, scalar->lfo, one);
+                    for (int i = 0; i < 16; ++i)
+                        scalarSum[i] += one[i];
+                }
+                vector->renderer.renderVoices (vectorList, count, vector->mod, vector->lfo, vectorSum);
+                scalar->lfo.advance (false);
+                vector->lfo.advance (false);
+                for (int i = 0; i < 16; ++i)
+                    worst = std::max (worst, (double)std::abs (scalarSum[i] - vectorSum[i]) /
+                                                 std::max (1.0, (double)std::abs (scalarSum[i])));
+                for (int v = 0; v < count; ++v)
+                    ASSERT_TRUE (sameVoiceState (scalarVoices[v], vectorVoices[v]))
+                        << "voice " << v << ", block " << block;
+            }
+            // Only the order in which the voices are summed differs: a few units in the last place of the sum.
+            EXPECT_LE (worst, 1.0e-6);
         }
-        vector->renderer.renderVoices (vectorList, count, vector->mod, vector->lfo, vectorSum);
-        scalar->lfo.advance (false);
-        vector->lfo.advance (false);
-        for (int i = 0; i < 16; ++i)
-            worst = std::max (worst, (double)std::abs (scalarSum[i] - vectorSum[i]));
     }
-    EXPECT_LE (worst, 1.0e-6);
 }
 
 TEST (VoiceRender, PitchIsHeldToTheMidiNoteRange)
