@@ -14,10 +14,6 @@ namespace
 {
 using Byte = unsigned char;
 
-// Real keys are a few dozen characters and numbers a few digits; longer ones are passed over.
-constexpr size_t longestKey = 256;
-constexpr size_t longestNumber = 64;
-
 bool isWordByte (Byte c) noexcept
 {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
@@ -134,7 +130,7 @@ private:
         const auto* space = std::find (start, text + numberEnd, (Byte)' ');
         const auto keyLength = (size_t)(space - start);
         const auto numberLength = numberEnd - numberStart;
-        if (keyLength > longestKey || numberLength > longestNumber)
+        if (keyLength > longestArchiveKey || numberLength > longestArchiveNumber)
             return;
         table.set (juce::String (reinterpret_cast<const char*> (start), keyLength),
                    juce::String (reinterpret_cast<const char*> (text + numberStart), numberLength));

@@ -72,7 +72,9 @@ juce::File convertArchivePreset (const juce::File& source, const juce::File& des
 juce::Array<juce::File> convertModel84Presets (const juce::File& source, const juce::File& destination);
 
 // The archive's key/value pairs: each key of a known family, followed by white space and a decimal
-// number. Keys or numbers longer than the scanner's caps are passed over.
+// number. A pair whose key or number is longer than these caps is passed over.
+inline constexpr size_t longestArchiveKey = 256;
+inline constexpr size_t longestArchiveNumber = 64;
 ValueTable scanArchiveText (const void* data, size_t size);
 
 //==============================================================================
