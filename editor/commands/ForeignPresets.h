@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <juce_core/juce_core.h>
 #include <unordered_map>
 
@@ -100,6 +101,13 @@ ImportOutcome importChosen (const juce::File& chosen, const juce::File& presetsF
 
 // The alert's message for an outcome; "" when nothing was chosen.
 juce::String outcomeMessage (const ImportOutcome& outcome);
+
+// The whole import of what the chooser gave, for the window: converts it (importChosen), calls
+// presetsWritten when any preset was written, so the preset menu is rebuilt before the alert, then
+// report (alertTitle, outcomeMessage). Cancelled (nothing chosen): neither is called.
+using ReportFunction = std::function<void (const juce::String& title, const juce::String& message)>;
+ImportOutcome importAndReport (const juce::File& chosen, const juce::File& presetsFolder,
+                               const std::function<void()>& presetsWritten, const ReportFunction& report);
 
 // The texts and flags of the import's chooser and alert.
 inline constexpr const char* chooserTitle = "Import presets";

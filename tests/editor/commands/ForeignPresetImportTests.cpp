@@ -121,6 +121,24 @@ TEST_F (ForeignPresetImport, ASingleFileGoesToItsConverterWhateverItsName)
     EXPECT_TRUE (folder.getChildFile ("Third.vlp").existsAsFile());
 }
 
+// The window's import: the preset menu is rebuilt before the alert, and only when something was written.
+TEST_F (ForeignPresetImport, ReportsOnceAfterTheMenuIsRebuilt)
+{
+    const auto presets = root.getChildFile ("presets");
+    juce::StringArray calls;
+    const auto rebuild = [&] { calls.add ("rebuild"); };
+    const auto report = [&] (const juce::String& title, const juce::String& message)
+    { calls.add (title + ": " + message); };
+
+    importAndReport ({}, presets, rebuild, report);
+    EXPECT_TRUE (calls.isEmpty()) << "a cancelled chooser";
+
+    importAndReport (write ("bank.pjunoxl", talBank), presets, rebuild, report);
+    importAndReport (write ("junk.txt", "junk"), presets, rebuild, report);
+    EXPECT_EQ (calls.joinIntoString ("|"), "rebuild|Import Presets: You can find the preset in the Imported Presets "
+                                           "folder|Import Presets: Error!");
+}
+
 // The preset menu lists the converted file and the product's own loader takes it.
 TEST_F (ForeignPresetImport, AConvertedPresetLoadsIntoTheProcessor)
 {

@@ -1,6 +1,7 @@
 // What the converters share (the value table, names, the written file) and the import of one chosen file
 // or folder.
 #include "editor/commands/ForeignPresets.h"
+
 #include "strata/services/CheckedXml.h"
 
 #include <cmath>
@@ -192,6 +193,19 @@ juce::String outcomeMessage (const ImportOutcome& outcome)
         break;
     }
     return {};
+}
+
+ImportOutcome importAndReport (const juce::File& chosen, const juce::File& presetsFolder,
+                               const std::function<void()>& presetsWritten, const ReportFunction& report)
+{
+    auto outcome = importChosen (chosen, presetsFolder);
+    if (outcome.kind == ImportOutcome::Kind::nothing)
+        return outcome;
+    if (!outcome.presets.isEmpty() && presetsWritten)
+        presetsWritten();
+    if (report)
+        report (alertTitle, outcomeMessage (outcome));
+    return outcome;
 }
 
 } // namespace ForeignPresets
