@@ -375,6 +375,16 @@ const Control* findControl (Kind kind, int number)
     return nullptr;
 }
 
+juce::AudioProcessorParameter* findParameter (juce::AudioProcessor& processor, const char* name)
+{
+    if (name == nullptr)
+        return nullptr;
+    for (auto* parameter : processor.getParameters())
+        if (parameter->getName (50) == name)
+            return parameter;
+    return nullptr;
+}
+
 const std::array<Pedal, numPedals> pedals{{
     {"ECHO", &SharedData::Images::echo, "Echo Enable"},
     {"DRIVE", &SharedData::Images::overdrive, "Drive Enable"},

@@ -3,6 +3,7 @@
 #include "strata/gui/SharedData.h"
 
 #include <array>
+#include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 // The panel below the top bar as data: every section, control and picture the window builds, in the
@@ -122,6 +123,10 @@ inline constexpr int numButtons = 29;
 inline constexpr int numSections = 11;
 inline constexpr int pitchWheel = 44;
 inline constexpr int modWheel = 45;
+// Knobs and buttons the window treats apart.
+inline constexpr int lfoRateKnob = 11, echoRateKnob = 35, arpeggiatorRateKnob = 48;
+inline constexpr int lfoTriggerButton = 11;
+inline constexpr int envelopeKnobs[2][4] = {{15, 16, 17, 18}, {19, 20, 21, 22}};
 // The bubble of a knob sits this far above its top edge, by class.
 inline constexpr int bubbleGap (Bubble b)
 {
@@ -136,6 +141,9 @@ const ControlTable& getControlTable();
 
 // The row of a component, or null.
 const Control* findControl (Kind kind, int number);
+
+// The processor's parameter a row names (compared by its name of at most 50 characters), or null.
+juce::AudioProcessorParameter* findParameter (juce::AudioProcessor& processor, const char* name);
 
 // The effect pedals by id: name, picture and the parameter that switches the effect.
 struct Pedal

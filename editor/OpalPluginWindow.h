@@ -1,5 +1,7 @@
 #pragma once
 
+#include "editor/ControlTable.h"
+#include "editor/RoutingWindow.h"
 #include "editor/widgets/Connectors.h"
 #include "editor/widgets/SectionBox.h"
 #include "editor/widgets/SelectorTriangle.h"
@@ -100,6 +102,57 @@ public:
 
     int getRebuildCount() const noexcept { return rebuildCount; }
 
+    // The panel below the top bar, row by row from panel::getControlTable(): each section followed
+    // by its controls, then the bottom pages and the pedals' controls.
+    void buildPanel();
+    void buildSection (const panel::Control& row);
+    void buildKnob (const panel::Control& row);
+    void buildWheel (const panel::Control& row);
+    void buildButton (const panel::Control& row);
+    void buildPageButton (const panel::Control& row);
+    void buildBox (const panel::Control& row);
+    void buildWaveformIcon (const panel::Control& row);
+    void buildPicture (const panel::Control& row);
+    // Bubbles, listeners, image scale, menus, mouse handedness and stored locks of every listed control.
+    void finishControls();
+    void finishKnob (strata::StrataKnob& knob);
+    void finishButton (strata::StrataButton& button);
+    // The KEYS page's keyboard, under the panel's lower row.
+    void placeKeyboard();
+    // The component a row of the table is built into, or null.
+    juce::Component* findComponent (const panel::Control& row);
+    // The parent of a row's component: its pedal, or the window.
+    juce::Component& parentFor (const panel::Control& row);
+    // Gives the "Echo Rate" knob the step of the "Echo Sync" switch when that has changed.
+    void updateEchoRateStep();
+    // Whether the processor's locked-parameter list holds the parameter's name.
+    bool isLockedParameter (const juce::AudioProcessorParameter* parameter) const;
+
+    // Section k's colour: slot k of the current scheme, stored and written to the scheme file.
+    juce::Colour getSectionColour (int slot) const;
+    void setSectionColour (int slot, juce::Colour colour);
+
+    // Bottom pages: which components each page shows, and the tabs that choose it.
+    void updateBottomPage();
+    void showPage (int page);
+    void showKeysPage() { showPage (0); }
+    void showExtraPage() { showPage (1); }
+    void showFxPage() { showPage (2); }
+    // Half-size layout of the tabs and the master switch, with their lock indicators.
+    void placeSmallButton (strata::StrataButton& button);
+    // The ENVELOPE section shows one of the two envelope knob sets: the processor's envelope page.
+    void applyEnvelopePage();
+    void toggleEnvelopePage();
+    // The FX page's master switch: all four effects off, or back to what they were.
+    void toggleAllEffects();
+    // Legends, scale labels and icons in the colours of the current values (force: all of them).
+    void updateDynamicUI (bool force);
+
+    // A host-visible change inside its own begin/end gesture.
+    static void setParameterInGesture (juce::AudioProcessorParameter& parameter, float value);
+
+    static constexpr int kKeysTab = 20, kFxTab = 21, kExtraTab = 22, kFxMasterSwitch = 23;
+
     // Members, in the order they are built; teardown runs the other way.
     strata::LoadingOverlay loadingOverlay;
     AboutWindow aboutPanel;
@@ -144,7 +197,7 @@ public:
     WaveformIcon waveformIcons[7];
     juce::Array<juce::Component*> keysAndExtraPageComponents, extraPageComponents;
     juce::ImageComponent fxPagePicture;
-    // The effects routing window comes here.
+    RoutingWindow routingWindow;
     AnimatedBox moreBoxes[2];
     int lastLfoSync = -1, lastEchoSync = -1, lastArpeggiatorSync = -1;
     HorizontalSeparator horizontalSeparators[2];

@@ -5,7 +5,7 @@
 #include "editor/OpalPluginWindow.h"
 
 OpalPluginWindow::OpalPluginWindow (OpalProcessor& processorToUse, OpalEditor& editorToUse)
-    : settings (processorToUse.settings.productName, processorToUse.settings.makerName)
+    : routingWindow (processorToUse), settings (processorToUse.settings.productName, processorToUse.settings.makerName)
 {
     loadingOverlay.setAlwaysOnTop (true);
     textureOverlay.alpha = 0.03f;
