@@ -4,6 +4,7 @@
 #include "editor/OpalEditor.h"
 #include "editor/OpalPluginWindow.h"
 #include "hosts/WindowTestSupport.h"
+#include "support/MessageLoop.h"
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -15,7 +16,7 @@ namespace
 {
 void runMessageLoop()
 {
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+    runMessageLoopFor (10);
 }
 
 // The product's editor on the screen, as a host shows it.
