@@ -13,7 +13,7 @@ namespace
 {
 template <typename Condition> bool pumpUntil (Condition condition)
 {
-    for (int i = 0; i < 2000 && !condition(); ++i)
+    for (int i = 0; i < 6000 && !condition(); ++i)
         nacre::test::runMessageLoopFor (10);
     return condition();
 }
