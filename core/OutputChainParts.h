@@ -170,6 +170,8 @@ template <typename Chorus>
 void processChorusStage (float* left, float* right, int numSamples, Chorus& chorus, strata::LinearRamp& amount,
                          strata::LinearRamp& noiseLevel, PinkNoiseGenerator& generator) noexcept
 {
+    // Mode, model and rate changes are taken up here, once for the block.
+    chorus.beginBlock();
     for (int i = 0; i < numSamples; ++i)
     {
         const float c = amount.getNextValue();
@@ -179,8 +181,8 @@ void processChorusStage (float* left, float* right, int numSamples, Chorus& chor
         const float level = noiseLevel.getNextValue();
         const float n = level * level * 0.1f;
         const float u = generator.next() * 0.4330127f * 0.2f * n;
-        const float wetL = chorus.processSample (0, u + left[i]);
-        const float wetR = chorus.processSample (1, u + right[i]);
+        float wetL, wetR;
+        chorus.processFrame (u + left[i], u + right[i], wetL, wetR);
         const float lift = 2.0f * c + 1.0f;
         left[i] = (c * wetL + d * dryL) * lift;
         right[i] = (d * dryR + c * wetR) * lift;

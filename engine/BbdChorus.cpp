@@ -241,6 +241,28 @@ float BbdChorus::processSample (int channel, float input) noexcept
     if (changed.exchange (false, std::memory_order_acq_rel))
         updateLfo();
 
+    return processChannel (channel, input);
+}
+
+void BbdChorus::beginBlock() noexcept
+{
+    if (prepared && changed.exchange (false, std::memory_order_acq_rel))
+        updateLfo();
+}
+
+void BbdChorus::processFrame (float inputLeft, float inputRight, float& wetLeft, float& wetRight) noexcept
+{
+    if (!prepared)
+    {
+        wetLeft = wetRight = 0.0f;
+        return;
+    }
+    wetLeft = processChannel (0, inputLeft);
+    wetRight = processChannel (1, inputRight);
+}
+
+float BbdChorus::processChannel (int channel, float input) noexcept
+{
     // A non-finite sample would poison the line and its filters for good.
     if (!std::isfinite (input))
         input = 0.0f;

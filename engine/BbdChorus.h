@@ -14,8 +14,8 @@
 // LFO rates. Works one sample of one channel at a time and returns the wet signal only.
 //
 // Mode, model and rate may be set from any thread: the values are stored, then a changed flag is
-// raised behind a full fence, and the audio thread applies them at its next sample. Every other
-// setter is for prepareToPlay only.
+// raised behind a full fence, and the audio thread applies them at its next sample (processSample)
+// or its next block (beginBlock). Every other setter is for prepareToPlay only.
 class BbdChorus
 {
 public:
@@ -24,6 +24,10 @@ public:
     void prepare (int maximumBlockSize, int numChannels, double sampleRate);
     void reset();
     float processSample (int channel, float input) noexcept;
+    // Takes up mode, model and rate changes made since the last call; then processFrame renders the block's
+    // frames, exactly as processSample for channel 0 and then 1 would, without looking for changes each sample.
+    void beginBlock() noexcept;
+    void processFrame (float inputLeft, float inputRight, float& wetLeft, float& wetRight) noexcept;
     void processBlock (juce::dsp::AudioBlock<float> block) noexcept;
 
     void setMode (int newMode) noexcept;
@@ -71,6 +75,7 @@ private:
     void updateLfo() noexcept;
     void applyNominalCutoffs();
     float processLine (int channel, float lineInput, double minimum, double maximum) noexcept;
+    float processChannel (int channel, float input) noexcept;
 
     strata::MultichannelLfo<float> lfo;
     BbdDelayLine delayLine{192000};

@@ -80,13 +80,14 @@ void BbdDelayLine::applyClock (int /*channel*/) noexcept
         cutoff = c < 20.0f ? 20.0f : std::min (highest, c);
     }
 
-    // The cut-off rests at its ceiling for most of a sweep; the sections' tangents are only
-    // recomputed when it moves.
+    // The cut-off rests at its ceiling for most of a sweep; the sections' tangent is only
+    // recomputed when it moves, once for all four.
     if (cutoff != appliedCutoff)
     {
         appliedCutoff = cutoff;
-        for (auto& section : sections)
-            section.setCutoffFrequency (cutoff);
+        sections[0].setCutoffFrequency (cutoff);
+        for (size_t i = 1; i < sections.size(); ++i)
+            sections[i].setCutoffFrequencyFrom (sections[0]);
     }
 
     if (clockUsable && clock >= sampleRate)

@@ -153,6 +153,14 @@ public:
 
     SampleType getCutoffFrequency() const noexcept { return cutoff; }
 
+    // The cut-off of another filter prepared at the same rate, taking its tangent rather than computing it again:
+    // the same coefficients as setCutoffFrequency (other.getCutoffFrequency()).
+    void setCutoffFrequencyFrom (const StateVariableTptFilter& other) noexcept
+    {
+        cutoff = other.cutoff;
+        applyTangent (other.g);
+    }
+
     void setResonance (SampleType newResonance) noexcept
     {
         resonance = newResonance;
@@ -252,10 +260,14 @@ private:
         const auto limited = tpt::limitCutoff ((double)cutoff, sampleRate);
 
         if constexpr (std::is_same_v<SampleType, float>)
-            g = (float)std::tan ((double)(float)(3.1415927f * (float)limited) / sampleRate);
+            applyTangent ((float)std::tan ((double)(float)(3.1415927f * (float)limited) / sampleRate));
         else
-            g = (SampleType)std::tan (3.14159265358979323846 * limited / sampleRate);
+            applyTangent ((SampleType)std::tan (3.14159265358979323846 * limited / sampleRate));
+    }
 
+    void applyTangent (SampleType tangent) noexcept
+    {
+        g = tangent;
         R2 = SampleType (1) / tpt::limitResonance (resonance);
         R2plusG = R2 + g;
         h = SampleType (1) / (SampleType (1) + g * (R2 + g));

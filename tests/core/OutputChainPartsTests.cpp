@@ -19,10 +19,13 @@ struct FixedChorus
 {
     float wet = 0.0f;
     int calls[2]{};
-    float processSample (int channel, float) noexcept
+    int blocks = 0;
+    void beginBlock() noexcept { ++blocks; }
+    void processFrame (float, float, float& left, float& right) noexcept
     {
-        ++calls[channel];
-        return wet;
+        ++calls[0];
+        ++calls[1];
+        left = right = wet;
     }
 };
 } // namespace
@@ -132,6 +135,7 @@ TEST (ChorusStage, MixLawFromDryToWetPlusDry)
     EXPECT_EQ (l[3], 1.0f);
     EXPECT_EQ (r[3], -1.0f);
     EXPECT_EQ (chorus.calls[0], 4) << "the chorus keeps running while it is off";
+    EXPECT_EQ (chorus.blocks, 1) << "changes are looked for once per block";
 
     auto amountOn = standingAt (0.5f);
     float l2[2] = {1, 1}, r2[2] = {-1, -1};

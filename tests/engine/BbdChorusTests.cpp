@@ -392,3 +392,37 @@ TEST (BbdChorus, SettingsFromAnotherThreadReachTheAudioThread)
     chorus.processSample (0, 0.0f);
     EXPECT_NEAR (std::remainder (chorus.getLfoPhase (0) - before, 2.0 * pi), step, 1.0e-6);
 }
+
+TEST (BbdChorus, BlockFramesMatchSampleBySampleWithChangesBetweenBlocks)
+{
+    // At 96 kHz the clock-tracking filters move on most samples, at 44.1 kHz they mostly rest at their ceiling.
+    for (const double fs : {44100.0, 96000.0})
+    {
+        BbdChorus bySample, byFrame;
+        prepareLikeTheProcessor (bySample, fs, 0, true, 0.3f);
+        prepareLikeTheProcessor (byFrame, fs, 0, true, 0.3f);
+        uint32_t seed = 1;
+        for (int block = 0; block < 60; ++block)
+        {
+            if (block % 10 == 5)
+                for (auto* chorus : {&bySample, &byFrame})
+                {
+                    chorus->setMode (block / 10 % 3);
+                    chorus->setModel (block % 20 == 5);
+                    chorus->setRate ((float)(block % 7) / 6.0f);
+                }
+            byFrame.beginBlock();
+            for (int i = 0; i < 256; ++i)
+            {
+                seed = seed * 1664525u + 1013904223u;
+                const float left = (float)(int32_t)seed * 4.0e-10f, right = 0.7f * left + 0.1f;
+                const float expectedLeft = bySample.processSample (0, left);
+                const float expectedRight = bySample.processSample (1, right);
+                float wetLeft, wetRight;
+                byFrame.processFrame (left, right, wetLeft, wetRight);
+                ASSERT_EQ (wetLeft, expectedLeft) << fs << " Hz, block " << block << ", frame " << i;
+                ASSERT_EQ (wetRight, expectedRight) << fs << " Hz, block " << block << ", frame " << i;
+            }
+        }
+    }
+}

@@ -196,3 +196,25 @@ TEST (TptFilters, CutoffsAtOrBeyondNyquistAndBadResonanceStayFinite)
                 }
             }
 }
+
+TEST (TptFilters, BorrowedTangentGivesTheCoefficientsOfOwnCutoff)
+{
+    // Sections of one cascade share a cut-off but differ in resonance.
+    strata::StateVariableTptFilter<float> source, own, borrowing;
+    for (auto* f : {&source, &own, &borrowing})
+        f->prepare (512, 1, 96000.0);
+    source.setResonance (0.51f);
+    own.setResonance (2.56f);
+    borrowing.setResonance (2.56f);
+    for (float cutoff : {20.0f, 1234.5f, 47040.0f, 60000.0f, -5.0f})
+    {
+        source.setCutoffFrequency (cutoff);
+        own.setCutoffFrequency (cutoff);
+        borrowing.setCutoffFrequencyFrom (source);
+        EXPECT_EQ (borrowing.getCutoffFrequency(), cutoff);
+        EXPECT_EQ (borrowing.g, own.g) << cutoff;
+        EXPECT_EQ (borrowing.h, own.h) << cutoff;
+        EXPECT_EQ (borrowing.R2, own.R2) << cutoff;
+        EXPECT_EQ (borrowing.R2plusG, own.R2plusG) << cutoff;
+    }
+}
