@@ -1,7 +1,7 @@
 // What one more plug-in instance costs: loads the built CLAP module as a host does, creates one
 // instance and then fifteen more in the same process, and prints the time and resident memory the
-// first one took (module load included) and each extra one took, for creation (create + init)
-// and for activation at 48 kHz.
+// module load, the first instance and each extra one took, for creation (create + init) and for
+// activation at 48 kHz.
 #include "clap/ClapAbi.h"
 
 #include <chrono>
@@ -110,6 +110,7 @@ int main (int argc, char** argv)
         }
     };
 
+    const auto loaded = now();
     create();
     const auto first = now();
     activate (plugins[0]);
@@ -122,7 +123,8 @@ int main (int argc, char** argv)
     const auto extrasActive = now();
 
     std::printf ("per instance, time and resident memory\n");
-    print ("module load and first instance (create+init)", start, first, 1);
+    print ("module load (dlopen and entry init)", start, loaded, 1);
+    print ("first instance (create+init)", loaded, first, 1);
     print ("first activation", first, firstActive, 1);
     print ("each extra instance (create+init)", firstActive, extras, extraInstances);
     print ("each extra activation", extras, extrasActive, extraInstances);
