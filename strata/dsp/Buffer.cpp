@@ -7,13 +7,14 @@
 namespace strata::details
 {
 
-void* allocateZeroed (size_t bytes, bool& mapped)
+void* allocateZeroed (size_t bytes, bool& mapped, bool resident)
 {
     // Mapped blocks waste at most a page; below this the heap serves better.
     constexpr size_t mappingThreshold = 16 * 1024;
     if (bytes >= mappingThreshold)
     {
-        void* memory = ::mmap (nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        void* memory = ::mmap (nullptr, bytes, PROT_READ | PROT_WRITE,
+                               MAP_PRIVATE | MAP_ANONYMOUS | (resident ? MAP_POPULATE : 0), -1, 0);
         if (memory != MAP_FAILED)
         {
             mapped = true;

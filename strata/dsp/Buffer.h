@@ -10,8 +10,10 @@ namespace strata
 namespace details
 {
 // Zeroed memory, 16-byte aligned. Large blocks are mapped from the system, whose pages cost no
-// resident memory until they are written. Throws std::bad_alloc.
-void* allocateZeroed (size_t bytes, bool& mapped);
+// resident memory until they are written, unless `resident` asks for them all at once: one system
+// call instead of a page fault per page, which matters where faults are dear (virtual machines
+// take tens of microseconds for each). Throws std::bad_alloc.
+void* allocateZeroed (size_t bytes, bool& mapped, bool resident = false);
 void releaseZeroed (void* memory, size_t bytes, bool mapped) noexcept;
 } // namespace details
 
@@ -26,20 +28,11 @@ public:
     Buffer& operator= (const Buffer&) = delete;
     virtual ~Buffer() { release(); }
 
-    void resizeAndZero (uint64_t n)
-    {
-        if (n == count)
-        {
-            zero();
-            return;
-        }
+    void resizeAndZero (uint64_t n) { resize (n, false); }
 
-        release();
-        if (n == 0)
-            return;
-        data = static_cast<T*> (details::allocateZeroed ((size_t)n * sizeof (T), mapped));
-        count = n;
-    }
+    // Zeroed and paged in now, for memory that is about to be used: the audio thread's first
+    // calls then meet no page faults.
+    void resizeResident (uint64_t n) { resize (n, true); }
 
     void zero() noexcept
     {
@@ -77,6 +70,21 @@ public:
     uint64_t count = 0;
 
 private:
+    void resize (uint64_t n, bool resident)
+    {
+        if (n == count)
+        {
+            zero();
+            return;
+        }
+
+        release();
+        if (n == 0)
+            return;
+        data = static_cast<T*> (details::allocateZeroed ((size_t)n * sizeof (T), mapped, resident));
+        count = n;
+    }
+
     bool mapped = false;
 };
 

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <juce_audio_basics/juce_audio_basics.h>
+#include <utility>
 #include <xmmintrin.h>
 
 namespace strata
@@ -228,20 +229,20 @@ bool SingleConvolver::init (std::shared_ptr<const PartitionSpectra> partitions, 
     stride = impulse->getStride();
 
     fft.init ((size_t)fftSize);
-    fftWork.resizeAndZero ((uint64_t)fftSize);
-    inputSpectra.resizeAndZero (2 * stride * (uint64_t)segmentCount);
-    pastSum.allocate (stride);
-    blockSum.allocate (stride);
-    overlap.resizeAndZero ((uint64_t)blockSize);
-    inputBlock.resizeAndZero ((uint64_t)blockSize);
-    pastWave.resizeAndZero ((uint64_t)fftSize);
-    if (touchNow)
+    // Paged in here rather than by the audio thread's first calls, unless the caller leaves that
+    // to the thread that runs the stage.
+    for (auto [buffer, size] :
+         {std::pair{&fftWork, (uint64_t)fftSize}, std::pair{&inputSpectra, 2 * stride * (uint64_t)segmentCount},
+          std::pair{&overlap, (uint64_t)blockSize}, std::pair{&inputBlock, (uint64_t)blockSize},
+          std::pair{&pastWave, (uint64_t)fftSize}})
     {
-        // Paged in here rather than by the audio thread's first calls.
-        for (auto* buffer : {&inputSpectra, &fftWork, &pastSum.real, &pastSum.imag, &blockSum.real, &blockSum.imag,
-                             &overlap, &inputBlock, &pastWave})
-            buffer->zero();
+        if (touchNow)
+            buffer->resizeResident (size);
+        else
+            buffer->resizeAndZero (size);
     }
+    pastSum.allocate (stride, touchNow);
+    blockSum.allocate (stride, touchNow);
 
     currentSegment = 0;
     inputFill = 0;
@@ -434,34 +435,29 @@ bool DoubleConvolver::init (std::shared_ptr<const PartitionedResponse> newRespon
 
     headStage.init (response->head);
 
+    // What the audio thread touches is paged in here rather than by its first tail blocks. The
+    // worker writes the results before the audio thread reads them.
     if (response->near != nullptr)
     {
         nearStage.init (response->near);
-        nearResult.resizeAndZero (T);
-        nearPlayback.resizeAndZero (T);
+        nearResult.resizeResident (T);
+        nearPlayback.resizeResident (T);
     }
 
     if (response->far != nullptr)
     {
         // The worker pages in the far stage's long history as it first runs.
         farStage.init (response->far, false);
-        farPlayback.resizeAndZero (T);
+        farPlayback.resizeResident (T);
         for (int slot = 0; slot < tailSlots; ++slot)
         {
-            slotInput[slot].resizeAndZero (T);
+            slotInput[slot].resizeResident (T);
             slotResult[slot].resizeAndZero (T);
         }
     }
 
     if (!nearPlayback.isEmpty() || !farPlayback.isEmpty())
-        tailBlock.resizeAndZero (T);
-
-    // Paged in here rather than by the audio thread's first tail blocks. The worker writes the
-    // results before the audio thread reads them.
-    for (auto* buffer : {&nearResult, &nearPlayback, &farPlayback, &tailBlock})
-        buffer->zero();
-    for (auto& input : slotInput)
-        input.zero();
+        tailBlock.resizeResident (T);
 
     tailFill = 0;
     playPosition = 0;

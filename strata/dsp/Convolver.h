@@ -15,10 +15,18 @@ namespace strata
 // A spectrum in split form.
 struct ComplexBuffer
 {
-    void allocate (uint64_t n)
+    void allocate (uint64_t n, bool resident = false)
     {
-        real.resizeAndZero (n);
-        imag.resizeAndZero (n);
+        if (resident)
+        {
+            real.resizeResident (n);
+            imag.resizeResident (n);
+        }
+        else
+        {
+            real.resizeAndZero (n);
+            imag.resizeAndZero (n);
+        }
         size = n;
     }
 
