@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/ControlTable.h"
+#include "editor/LabelTable.h"
 #include "editor/RoutingWindow.h"
 #include "editor/widgets/Connectors.h"
 #include "editor/widgets/SectionBox.h"
@@ -37,7 +38,8 @@ class OpalEditor;
 // step with it by polling.
 //
 // One class, its member functions in files by area: PluginWindowShell.cpp (construction, teardown,
-// GPU drawing, graphics rebuild), PluginWindowSections.cpp (panel build), PluginWindowListeners.cpp
+// GPU drawing, graphics rebuild), PluginWindowSections.cpp (panel build), PluginWindowLabels.cpp
+// (labels, scales, legends and their styling), PluginWindowListeners.cpp
 // (control callbacks and window action messages), PluginWindowPoll.cpp (timers),
 // commands/TopBar.cpp (top bar) and commands/OptionsMenu.cpp (options menu).
 class OpalPluginWindow : public juce::Component,
@@ -132,6 +134,21 @@ public:
     juce::Colour getSectionColour (int slot) const;
     void setSectionColour (int slot, juce::Colour colour);
 
+    // Labels: the label steps of the table after the controls, then the styling pass that shows them.
+    // Emptying the groups also forgets every label pointer held for the dynamic colours.
+    void emptyLabels();
+    void buildLabels();
+    void buildLabel (const panel::LabelItem& item);
+    void styleLabels();
+    // The click areas over five buttons and around the envelope selector.
+    void placeClickAreas();
+    juce::OwnedArray<StrataLabel>& getLabelGroup (panel::LabelGroup group) { return labelGroups[(int)group]; }
+    const juce::Array<StrataLabel*>& getLabelSet (panel::LabelSet set) const { return labelSets[(size_t)set]; }
+    juce::Component& getConnector (panel::Connector connector);
+    // A legend's or icon's click: writes the value to the parameter, looked up at each click, with or
+    // without a change gesture around the write.
+    std::function<void()> selectSwitchPosition (const char* parameterName, float value, bool inGesture);
+
     // Bottom pages: which components each page shows, and the tabs that choose it.
     void updateBottomPage();
     void showPage (int page);
@@ -207,7 +224,9 @@ public:
     juce::Array<strata::StrataBox*> boxList;
     strata::ClickArea clickAreas[6];
     // The eleven label groups of the panel build; each owns its labels.
-    juce::OwnedArray<StrataLabel> labelGroups[11];
+    juce::OwnedArray<StrataLabel> labelGroups[panel::numLabelGroups];
+    // Plain pointers to the labels of each panel::LabelSet; the groups own them.
+    std::array<juce::Array<StrataLabel*>, panel::numLabelSets> labelSets;
     // Last values shown by the dynamic label colours (-1 until the first refresh) and the
     // coordinate offsets of the label build come here.
     static constexpr juce::uint32 activeLabelColour = 0xffffac5c, inactiveLabelColour = 0xffc1c1c1,

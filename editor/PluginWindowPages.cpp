@@ -16,6 +16,8 @@ void OpalPluginWindow::updateBottomPage()
     routingWindow.setVisible (page == 2);
     fxPagePicture.setVisible (page == 2);
     buttons[kFxMasterSwitch].setVisible (page == 2);
+    for (auto* label : getLabelGroup (panel::LabelGroup::fxPage))
+        label->setVisible (page == 2);
 
     buttons[kKeysTab].setToggleState (page == 0, juce::dontSendNotification);
     buttons[kExtraTab].setToggleState (page == 1, juce::dontSendNotification);

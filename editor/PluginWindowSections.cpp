@@ -9,12 +9,14 @@ void OpalPluginWindow::initUI()
     buildPanel();
     finishControls();
 
-    // Labels, scales, connectors and legends of every section are made here, after the controls
-    // they are placed against.
+    // Labels, scales, connectors and legends come after the controls they are placed against.
+    buildLabels();
+    styleLabels();
 
     updateDynamicUI (true);
     // Locks, the effects order and the bottom page are applied a second after every build.
     startTimer (kAfterBuildTimerId, kAfterBuildDelayMs);
+    placeClickAreas();
     placeKeyboard();
     envelopeSelector.toFront (false);
     routingWindow.layoutFromProcessorOrder();

@@ -145,6 +145,7 @@ TEST_F (PluginWindow, TickMarksSitUnderTheirControls)
     window.addAndMakeVisible (slider);
     knob.setBounds (100, 200, 60, 60);
     slider.setBounds (300, 80, 52, 131);
+    const int builtKnobTicks = window.knobIncrements.size(), builtSliderTicks = window.sliderIncrements.size();
 
     auto* ticks = window.addKnobIncrements (knob);
     ASSERT_NE (ticks, nullptr);
@@ -156,15 +157,17 @@ TEST_F (PluginWindow, TickMarksSitUnderTheirControls)
 
     // Four sliders 52 wide, 2 apart: a strip 225 wide from 5 left of the first.
     window.addSliderIncrements (slider, 4);
-    ASSERT_EQ (window.sliderIncrements.size(), 1);
-    EXPECT_EQ (window.sliderIncrements[0]->getBounds(), juce::Rectangle<int> (295, 79, 225, 131));
-    EXPECT_GT (window.getIndexOfChildComponent (&slider), window.getIndexOfChildComponent (window.sliderIncrements[0]));
-    for (auto* marks : std::initializer_list<juce::Component*>{ticks, window.sliderIncrements[0]})
+    ASSERT_EQ (window.sliderIncrements.size(), builtSliderTicks + 1);
+    auto* strip = window.sliderIncrements.getLast();
+    EXPECT_EQ (strip->getBounds(), juce::Rectangle<int> (295, 79, 225, 131));
+    EXPECT_GT (window.getIndexOfChildComponent (&slider), window.getIndexOfChildComponent (strip));
+    for (auto* marks : std::initializer_list<juce::Component*>{ticks, strip})
         EXPECT_FALSE (takesClicks (*marks));
 
-    // A rebuild makes the knob marks again from scratch.
+    // A rebuild makes the marks again from scratch: the extra ones are gone.
     window.rebuildUI();
-    EXPECT_TRUE (window.knobIncrements.isEmpty());
+    EXPECT_EQ (window.knobIncrements.size(), builtKnobTicks);
+    EXPECT_EQ (window.sliderIncrements.size(), builtSliderTicks);
 }
 
 TEST_F (PluginWindow, BrightnessChangeRebuildsOnceWithTheFilteredArt)
