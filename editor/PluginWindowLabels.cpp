@@ -176,6 +176,8 @@ void OpalPluginWindow::placeClickAreas()
         const auto& [number, bounds] = panel::getButtonClickAreas()[(size_t)i];
         auto& area = clickAreas[i];
         addAndMakeVisible (area);
+        // Above the labels of this build, which may be new.
+        area.toFront (false);
         area.setBounds (bounds.x, bounds.y, bounds.w, bounds.h);
         area.addMouseListener (&buttons[number], true);
     }
@@ -183,6 +185,7 @@ void OpalPluginWindow::placeClickAreas()
     auto& envelopeArea = clickAreas[panel::numButtonClickAreas];
     const auto bounds = panel::getEnvelopeSelectorClickArea();
     addAndMakeVisible (envelopeArea);
+    envelopeArea.toFront (false);
     envelopeArea.setBounds (bounds.x, bounds.y, bounds.w, bounds.h);
     envelopeArea.onClick = [this] { toggleEnvelopePage(); };
 }

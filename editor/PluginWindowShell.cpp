@@ -145,6 +145,9 @@ void OpalPluginWindow::rebuildUI()
     lastLfoSync = lastEchoSync = lastArpeggiatorSync = -1;
     initTopBar();
     initUI();
+    // The build appended new labels: the texture and the panels that cover the window go back on top.
+    for (auto* layer : std::initializer_list<juce::Component*>{&textureOverlay, &aboutPanel, &notificationsPanel})
+        layer->toFront (false);
     loadingOverlay.stopTimer();
     loadingOverlay.setVisible (false);
     ++rebuildCount;

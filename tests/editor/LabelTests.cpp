@@ -398,6 +398,17 @@ TEST_F (Labels, RebuildsLeaveEachLabelOnce)
     }
     EXPECT_NE (window.getLabelSet (LabelSet::dcoLfoScale)[0], firstScale);
 
+    // Stacked as after the first build: labels over the controls, under the click areas, the texture
+    // and the panels that cover the window.
+    for (auto* label : window.getLabelGroup (LabelGroup::legend))
+    {
+        const int index = window.getIndexOfChildComponent (label);
+        EXPECT_GT (index, window.getIndexOfChildComponent (&window.knobs[2]));
+        for (auto* above : std::initializer_list<juce::Component*>{&window.clickAreas[2], &window.textureOverlay,
+                                                                   &window.aboutPanel, &window.notificationsPanel})
+            EXPECT_LT (index, window.getIndexOfChildComponent (above)) << label->getText();
+    }
+
     // Each scale number of the first slider once among the window's children.
     int fives = 0;
     for (auto* child : window.getChildren())

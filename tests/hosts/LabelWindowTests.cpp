@@ -40,6 +40,9 @@ TEST (LabelWindow, ClicksReachTheControlsTheLabelsBelongTo)
     editor->addToDesktop (0);
     editor->setVisible (true);
     auto& window = *editor->getWindow();
+    // Rebuilt twice: a click area still hands each click to its button once.
+    window.rebuildUI();
+    window.rebuildUI();
     ASSERT_TRUE (pumpUntil ([&] { return window.isShowing() && editor->getPeer() != nullptr; }, pump));
     runMessageLoopFor (300);
 
