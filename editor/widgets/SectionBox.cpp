@@ -1,5 +1,6 @@
 #include "editor/widgets/SectionBox.h"
 
+#include "editor/widgets/SectionColourEditor.h"
 #include "strata/gui/StrataLookAndFeel.h"
 
 SectionBox::SectionBox()
@@ -13,6 +14,13 @@ SectionBox::SectionBox()
     }
     setBufferedToImage (true);
     setMouseCursor (juce::MouseCursor::PointingHandCursor);
+}
+
+SectionBox::~SectionBox()
+{
+    // A picker left open closes with its section: it would otherwise stay modal, without a window.
+    if (picker != nullptr)
+        picker->exitModalState (0);
 }
 
 void SectionBox::paint (juce::Graphics& g)
@@ -39,4 +47,37 @@ void SectionBox::resized()
 {
     titleTexture.setBounds (2, 1, getWidth() - 3, 23);
     bottomTexture.setBounds (2, getHeight() - 11, getWidth() - 3, 8);
+}
+
+void SectionBox::mouseDoubleClick (const juce::MouseEvent& e)
+{
+    const int y = e.getPosition().y;
+    if (y >= titleStripHeight && y < getHeight() - bottomStripHeight)
+        return;
+
+    // The call-out box may outlive this section (the editor closes with the picker open): the
+    // callbacks reach it only while it exists.
+    const auto earlier = colour;
+    juce::Component::SafePointer<SectionBox> box (this);
+    auto show = [box] (juce::Colour c)
+    {
+        if (box != nullptr)
+        {
+            box->colour = c;
+            box->repaint();
+        }
+    };
+    auto editor = SectionColourEditor::create (
+        earlier, show,
+        [box, show] (juce::Colour c)
+        {
+            show (c);
+            if (box != nullptr && box->onColourChanged)
+                box->onColourChanged (c);
+        },
+        [show, earlier] { show (earlier); });
+
+    auto* top = getTopLevelComponent();
+    picker =
+        &juce::CallOutBox::launchAsynchronously (std::move (editor), top->getLocalArea (this, getLocalBounds()), top);
 }
