@@ -256,8 +256,20 @@ bool OpalProcessor::applyStateXml (const juce::XmlElement* given, bool respectLo
         parameter->endChangeGesture();
     }
 
+    // Each effect exactly once: a repeated or unknown id would drop an effect from the chain or run
+    // one twice, so such an order gives way to the default one.
+    int order[4];
+    bool used[4]{false, false, false, false};
+    bool isPermutation = true;
     for (int position = 0; position < 4; ++position)
-        moduleOrder[position] = strata::readIntAttribute (*state, "Module" + juce::String (position), position);
+    {
+        order[position] = strata::readIntAttribute (*state, "Module" + juce::String (position), position);
+        isPermutation = isPermutation && juce::isPositiveAndBelow (order[position], 4) && !used[order[position]];
+        if (isPermutation)
+            used[order[position]] = true;
+    }
+    for (int position = 0; position < 4; ++position)
+        moduleOrder[position] = isPermutation ? order[position] : position;
 
     echo.clear();
     return true;

@@ -127,6 +127,17 @@ public:
     juce::Component& parentFor (const panel::Control& row);
     // Gives the "Echo Rate" knob the step of the "Echo Sync" switch when that has changed.
     void updateEchoRateStep();
+    // Gives a rate knob the step of its sync switch when the switch has changed since `lastSync`.
+    void updateSyncedRateStep (strata::StrataKnob& knob, const juce::AudioProcessorParameter* sync, int& lastSync,
+                               double syncedInterval);
+
+    // Timer id 0: every control, wheel, pedal veil, the texture and the learn marks follow the
+    // processor; only what changed is touched.
+    void pollProcessor();
+    // Timer id 1, once a second after each build: stored locks, effects order and page.
+    void applyStateAfterBuild();
+    // Every control's learn mark from the processor's MIDI-learn map.
+    void showLearnedControllers();
     // Whether the processor's locked-parameter list holds the parameter's name.
     bool isLockedParameter (const juce::AudioProcessorParameter* parameter) const;
 
@@ -168,6 +179,7 @@ public:
     // A host-visible change inside its own begin/end gesture.
     static void setParameterInGesture (juce::AudioProcessorParameter& parameter, float value);
 
+    static constexpr int kPresetPedalAnimationMs = 100;
     static constexpr int kKeysTab = 20, kFxTab = 21, kExtraTab = 22, kFxMasterSwitch = 23;
 
     // Members, in the order they are built; teardown runs the other way.
@@ -217,6 +229,8 @@ public:
     RoutingWindow routingWindow;
     AnimatedBox moreBoxes[2];
     int lastLfoSync = -1, lastEchoSync = -1, lastArpeggiatorSync = -1;
+    // The "Age" value the texture shows.
+    float lastAge = -1.0f;
     HorizontalSeparator horizontalSeparators[2];
     Link link;
     ModLink modLink;

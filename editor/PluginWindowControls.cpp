@@ -76,14 +76,8 @@ void OpalPluginWindow::buildKnob (const panel::Control& row)
 
 void OpalPluginWindow::updateEchoRateStep()
 {
-    auto* echoRate = &knobs[panel::echoRateKnob];
-    const int synced = processor->echoSync->getValue() >= 0.5f ? 1 : 0;
-    if (synced == lastEchoSync)
-        return;
-    lastEchoSync = synced;
-    // Synced, the knob stops at the 21 echo times; free, at the parameter's own steps.
-    const double interval = synced != 0 ? 0.05 : 1.0 / (double)processor->echoRate->getNumSteps();
-    echoRate->setRangeAndInterval (0.0, 1.0, interval);
+    // Synced, the echo time stops at its 21 note values.
+    updateSyncedRateStep (knobs[panel::echoRateKnob], processor->echoSync, lastEchoSync, 0.05);
 }
 
 void OpalPluginWindow::buildWheel (const panel::Control& row)

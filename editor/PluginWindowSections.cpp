@@ -8,6 +8,10 @@ void OpalPluginWindow::initUI()
 {
     buildPanel();
     finishControls();
+    // Every build marks the learned controllers itself: the map's changed mark may have been
+    // taken by another window, or before this one existed.
+    showLearnedControllers();
+    presetBox.addChangeListener (this);
 
     // Labels, scales, connectors and legends come after the controls they are placed against.
     buildLabels();

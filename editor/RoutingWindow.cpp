@@ -3,6 +3,7 @@
 #include "core/OpalProcessor.h"
 #include "editor/ControlTable.h"
 
+#include <algorithm>
 #include <cmath>
 
 RoutingWindow::RoutingWindow (OpalProcessor& processorToUse) : processor (&processorToUse)
@@ -60,16 +61,35 @@ void RoutingWindow::rebuildOrder()
         moduleOrder[module->slot] = module->id;
 }
 
-void RoutingWindow::layoutFromProcessorOrder()
+void RoutingWindow::readProcessorOrder (int (&order)[numModules]) const
 {
+    // The state reader keeps the order a permutation; should it ever not be one, the pedals stand in
+    // the default order rather than two in one slot.
+    bool used[numModules]{};
+    bool isPermutation = true;
     for (int slot = 0; slot < numModules; ++slot)
     {
-        // The state reader keeps the order a permutation; an id outside it is left where it is.
-        const int id = processor->moduleOrder[slot];
-        if (id >= 0 && id < numModules)
-            modules[id]->slot = modules[id]->previousSlot = slot;
+        order[slot] = processor->moduleOrder[slot];
+        isPermutation = isPermutation && juce::isPositiveAndBelow (order[slot], numModules) && !used[order[slot]];
+        if (isPermutation)
+            used[order[slot]] = true;
     }
+    if (!isPermutation)
+        for (int slot = 0; slot < numModules; ++slot)
+            order[slot] = slot;
+}
 
+void RoutingWindow::takeSlotsFromProcessor()
+{
+    int order[numModules];
+    readProcessorOrder (order);
+    for (int slot = 0; slot < numModules; ++slot)
+        modules[order[slot]]->slot = modules[order[slot]]->previousSlot = slot;
+}
+
+void RoutingWindow::layoutFromProcessorOrder()
+{
+    takeSlotsFromProcessor();
     for (auto* module : modules)
     {
         if (module->dragging)
@@ -85,18 +105,12 @@ void RoutingWindow::syncFromProcessor (int durationMs)
     if (isAnyModuleDragging())
         return;
 
-    bool same = true;
-    for (int slot = 0; slot < numModules; ++slot)
-        same = same && moduleOrder[slot] == processor->moduleOrder[slot];
-    if (same)
+    int order[numModules];
+    readProcessorOrder (order);
+    if (std::equal (order, order + numModules, moduleOrder))
         return;
 
-    for (int slot = 0; slot < numModules; ++slot)
-    {
-        const int id = processor->moduleOrder[slot];
-        if (id >= 0 && id < numModules)
-            modules[id]->slot = modules[id]->previousSlot = slot;
-    }
+    takeSlotsFromProcessor();
     animateModulesToSlots (true, durationMs);
 }
 
@@ -108,7 +122,11 @@ void RoutingWindow::animateModulesToSlots (bool commit, int durationMs)
             continue;
         if (module->animator.isAnimating())
             module->animator.cancelAllAnimations (true);
-        module->animator.animateComponent (module, restBounds (module->slot), 1.0f, durationMs, true, 1.0, 1.0);
+        // A pedal nobody sees goes straight to its slot (the animation's stand-in needs a screen).
+        if (module->isShowing())
+            module->animator.animateComponent (module, restBounds (module->slot), 1.0f, durationMs, true, 1.0, 1.0);
+        else
+            module->setBounds (restBounds (module->slot));
     }
 
     rebuildOrder();

@@ -59,6 +59,8 @@ public:
 
 private:
     void rebuildOrder();
+    void readProcessorOrder (int (&order)[numModules]) const;
+    void takeSlotsFromProcessor();
 
     OpalProcessor* processor;
     std::array<std::unique_ptr<Module>, numModules> moduleObjects;

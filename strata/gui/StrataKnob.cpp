@@ -239,8 +239,11 @@ void StrataKnob::updateFromParameter()
     if (parameter == nullptr || mouseIsDown)
         return;
 
+    // Compared as the slider would hold it: a value between its steps would otherwise count as a
+    // change at every poll and repaint the knob for nothing.
     const auto value = (double)parameter->getValue();
-    if (value != getValue())
+    const juce::NormalisableRange<double> range (getMinimum(), getMaximum(), getInterval());
+    if (range.snapToLegalValue (value) != getValue())
     {
         setValue (value, juce::dontSendNotification);
         if (!labelShowsName)

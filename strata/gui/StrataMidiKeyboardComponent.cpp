@@ -23,7 +23,6 @@ StrataMidiKeyboardComponent::StrataMidiKeyboardComponent (juce::MidiKeyboardStat
 
     colourChanged();
     setWantsKeyboardFocus (true);
-    startTimerHz (20);
 
     setColour (keyDownOverlayColourId, juce::Colour (keyDownColour));
     setColour (upDownButtonBackgroundColourId, juce::Colour (0xff555555).withAlpha (0.85f));
@@ -260,6 +259,19 @@ void StrataMidiKeyboardComponent::colourChanged()
 {
     setOpaque (findColour (whiteNoteColourId).isOpaque());
     repaint();
+}
+
+void StrataMidiKeyboardComponent::visibilityChanged()
+{
+    // Only a shown keyboard looks for notes to draw: a hidden one costs the message thread nothing,
+    // and draws what it missed when it shows again.
+    if (isVisible())
+    {
+        noPendingUpdates.store (false);
+        startTimerHz (20);
+    }
+    else
+        stopTimer();
 }
 
 void StrataMidiKeyboardComponent::timerCallback()

@@ -53,6 +53,7 @@ public:
     // Releases the notes held by computer keys: their key-up events go elsewhere once focus has gone.
     void focusLost (FocusChangeType cause) override;
     void resized() override;
+    void visibilityChanged() override;
     void colourChanged() override;
 
     void drawKeyboardBackground (juce::Graphics& g, juce::Rectangle<float> area) override;

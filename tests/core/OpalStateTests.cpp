@@ -201,7 +201,7 @@ TEST_F (OpalState, InitPresetGivesTheDefaults)
         .getChildFile ("Init.vlp")
         .replaceWithText (
             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<NACRE_SETTINGS VCFFrequency=\"0.3\" LFOWave=\"SQUARE\" "
-            "DCOPulse=\"0\" Bypass=\"0\" Module1=\"3\"/>\r\n");
+            "DCOPulse=\"0\" Bypass=\"0\" Module1=\"3\" Module3=\"1\"/>\r\n");
 
     OpalProcessor processor;
     EXPECT_FLOAT_EQ (processor.vcfFrequency->getValue(), 0.3f);
@@ -262,7 +262,7 @@ TEST_F (OpalState, ForeignAndOlderElementsAndOddValues)
          {
              EXPECT_EQ (p.lfoWave->getIndex(), 0);
              EXPECT_EQ (p.volume->getValue(), defaultVolume);
-             EXPECT_EQ (p.moduleOrder[1], 7);
+             EXPECT_EQ (p.moduleOrder[1], 1) << "an unknown effect id gives the default order";
              EXPECT_EQ (p.moduleOrder[2], 2);
          }},
         {"<NACRE_SETTINGS Volume=\"1e300\" DCOSaw=\"1e30\" DriveEnable=\"-5\" VCFFrequency=\"nan\"/>",
@@ -391,7 +391,49 @@ TEST_F (OpalState, NumbersWithHugeExponentsGiveTheDefault)
     EXPECT_EQ (processor.lfoRate->getValue(), processor.lfoRate->getDefaultValue());
     EXPECT_EQ (processor.volume->getValue(), 0.0f);
     EXPECT_EQ (processor.page, std::numeric_limits<int>::max());
-    EXPECT_EQ (processor.moduleOrder[2], std::numeric_limits<int>::min());
+    EXPECT_EQ (processor.moduleOrder[2], 2);
+}
+
+// The effect order of a host state or a preset holds each effect once; any other stored order gives
+// the default one, so no effect goes missing from the chain.
+TEST_F (OpalState, ModuleOrderThatIsNotEachEffectOnceGivesTheDefault)
+{
+    const struct
+    {
+        const char* attributes;
+        int order[4];
+    } cases[]{
+        {"Module0=\"3\" Module1=\"2\" Module2=\"1\" Module3=\"0\"", {3, 2, 1, 0}},
+        {"Module0=\"1\" Module1=\"0\"", {1, 0, 2, 3}},
+        {"", {0, 1, 2, 3}},
+        {"Module0=\"0\" Module1=\"0\" Module2=\"1\" Module3=\"2\"", {0, 1, 2, 3}},
+        {"Module0=\"3\" Module1=\"2\" Module2=\"1\" Module3=\"4\"", {0, 1, 2, 3}},
+        {"Module0=\"-1\" Module1=\"0\" Module2=\"1\" Module3=\"2\"", {0, 1, 2, 3}},
+        {"Module2=\"3\"", {0, 1, 2, 3}},
+    };
+    const auto preset = presetsFolder().getChildFile ("Order.vlp");
+    for (const auto& c : cases)
+        for (const bool fromPreset : {false, true})
+        {
+            SCOPED_TRACE (juce::String (c.attributes) + (fromPreset ? " from a preset" : " from the host"));
+            OpalProcessor processor;
+            const int scrambled[4] = {2, 3, 0, 1};
+            for (int i = 0; i < 4; ++i)
+                processor.moduleOrder[i] = scrambled[i];
+            const juce::String xml = "<NACRE_SETTINGS " + juce::String (c.attributes) + "/>";
+            if (fromPreset)
+            {
+                preset.replaceWithText (xml);
+                processor.loadPresetFile (preset.getFullPathName());
+            }
+            else
+            {
+                auto blob = blobOf (xml);
+                ASSERT_TRUE (processor.restoreState (blob.getData(), (int)blob.getSize()));
+            }
+            for (int i = 0; i < 4; ++i)
+                EXPECT_EQ (processor.moduleOrder[i], c.order[i]) << "slot " << i;
+        }
 }
 
 // A preset's first 4096 bytes may end inside a UTF-8 sequence; the marker search must not step past it.

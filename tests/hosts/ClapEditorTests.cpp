@@ -272,3 +272,54 @@ TEST (ClapEditor, DoubleClickOnTheCornerAsksTheHostForFullSize)
     EXPECT_EQ (hosted.size(), juce::Rectangle<int> (1200, 625));
     storeWindowScale (1.0);
 }
+
+// The mouse, moved by xdotool, drags the "VCF Frequency" slider of the embedded editor: the host
+// sees the gesture begin, the values, and the gesture end, in that order.
+TEST (ClapEditor, MouseDragOnAKnobReachesTheHostAsOneGesture)
+{
+    X11Session x11;
+    ASSERT_TRUE (x11.isOpen());
+    ClapModule module;
+    ASSERT_NE (module.factory, nullptr);
+    storeWindowScale (1.0);
+    HostedGui hosted (module, x11);
+    ASSERT_TRUE (hosted.open ({0, 0}));
+    ASSERT_EQ (hosted.waitForPicture (1.0), "");
+
+    std::vector<uint16_t> seen;
+    int flushesServed = hosted.host.flushRequests;
+    const auto pumpAndFlush = [&]
+    {
+        hosted.runMainLoop();
+        if (hosted.host.flushRequests != flushesServed)
+        {
+            flushesServed = hosted.host.flushRequests;
+            hosted.instance.out.types.clear();
+            hosted.instance.params->flush (hosted.instance.plugin, nullptr, &hosted.instance.out.list);
+            seen.insert (seen.end(), hosted.instance.out.types.begin(), hosted.instance.out.types.end());
+        }
+    };
+    const auto xdotool = [&] (const juce::String& arguments)
+    {
+        juce::ChildProcess tool;
+        ASSERT_TRUE (tool.start ("xdotool " + arguments));
+        EXPECT_TRUE (tool.waitForProcessToFinish (10000));
+        for (int i = 0; i < 5; ++i)
+            pumpAndFlush();
+    };
+
+    // The slider sits at (610, 110), 52 x 120, in the window at the screen's corner.
+    xdotool ("mousemove 636 200");
+    xdotool ("mousedown 1");
+    for (int y : {190, 170, 150, 130})
+        xdotool ("mousemove 636 " + juce::String (y));
+    xdotool ("mouseup 1");
+    pumpUntil ([&] { return !seen.empty() && seen.back() == CLAP_EVENT_PARAM_GESTURE_END; }, pumpAndFlush, 5000);
+
+    ASSERT_GE (seen.size(), 3u);
+    EXPECT_EQ (seen.front(), CLAP_EVENT_PARAM_GESTURE_BEGIN);
+    EXPECT_EQ (seen.back(), CLAP_EVENT_PARAM_GESTURE_END);
+    EXPECT_EQ (std::count (seen.begin(), seen.end(), CLAP_EVENT_PARAM_GESTURE_BEGIN), 1);
+    EXPECT_EQ (std::count (seen.begin(), seen.end(), CLAP_EVENT_PARAM_GESTURE_END), 1);
+    EXPECT_GE (std::count (seen.begin(), seen.end(), CLAP_EVENT_PARAM_VALUE), 2) << "values while dragging";
+}
