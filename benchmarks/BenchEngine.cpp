@@ -79,6 +79,39 @@ void runFullVoiceLoad (float sampleRate)
                  "%.1f ns per voice per host sample\n",
                  sampleRate / 1000.0, seconds / elapsed, elapsed * 1.0e9 / (seconds * sampleRate * notes));
 }
+
+// 32 notes released under a long first envelope with the gate as amplifier: the voices count as sounding for
+// the envelope's whole release, but their amplifier has finished some 50 ms after the keys went up.
+void runReleased (float sampleRate)
+{
+    constexpr int blockSize = 256;
+    constexpr double seconds = 5.0;
+    auto engine = std::make_unique<VoiceEngine>();
+    engine->prepare (sampleRate);
+    engine->setParameter (EngineParameter::VCAMODE, 0.0f);
+    engine->setParameter (EngineParameter::ENVS, 10.0f);
+    engine->setParameter (EngineParameter::ENVR, 10.0f);
+    engine->setParameter (EngineParameter::DCOPULSE, 1.0f);
+    engine->setParameter (EngineParameter::DCONOISE, 4.0f);
+    for (int n = 0; n < 32; ++n)
+    {
+        const uint8_t noteOn[3]{0x90, (uint8_t)(36 + n), 100};
+        engine->handleMidi (noteOn, true);
+    }
+    renderSeconds (*engine, sampleRate, blockSize, 0.5);
+    for (int n = 0; n < 32; ++n)
+    {
+        const uint8_t noteOff[3]{0x80, (uint8_t)(36 + n), 0};
+        engine->handleMidi (noteOff, true);
+    }
+    const double elapsed = renderSeconds (*engine, sampleRate, blockSize, seconds);
+    uint64_t notes[2];
+    engine->getSoundingNotes (notes);
+    std::printf ("engine 32 notes released, gated amplifier under a long envelope release, %.0f kHz, block %d: %.1fx "
+                 "real time (%d voices still counted as sounding at the end)\n",
+                 sampleRate / 1000.0, blockSize, seconds / elapsed,
+                 __builtin_popcountll (notes[0]) + __builtin_popcountll (notes[1]));
+}
 } // namespace
 
 // With a host rate in Hz as the argument only the full voice load at that rate runs.
@@ -96,5 +129,6 @@ int main (int argc, char** argv)
     run ("32 notes", 96000.0f, 32, false);
     run ("32 notes", 44100.0f, 32, false);
     run ("arpeggio over 8 keys", 48000.0f, 8, true);
+    runReleased (48000.0f);
     return 0;
 }

@@ -334,6 +334,10 @@ void VoiceEngine::renderBlock (float* out) noexcept
     {
         renderer.renderVoices (sounding, numSounding, currentModulation(), lfo, out);
     }
+    else
+    {
+        renderer.renderedVoices = 0;
+    }
 
     if (parameters[HPF] != highPassSetting)
         updateHighPass();

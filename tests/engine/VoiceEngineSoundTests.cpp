@@ -81,3 +81,60 @@ TEST (VoiceEngineSound, NoParameterCornerGivesNaNOrRunaway)
         }
     }
 }
+
+TEST (VoiceEngineSound, FinishedVoicesRestUntilTheirNextNoteWithoutChangingTheSound)
+{
+    // An enveloped amplifier with a short release; a gated amplifier under a long first envelope, which keeps
+    // the voices counted as sounding long after their gate has closed.
+    const std::vector<std::pair<int, float>> patches[] = {
+        {{VCAMODE, 1.0f}, {ENVS, 8.0f}, {ENVR, 2.0f}}, {{VCAMODE, 0.0f}, {ENVS, 8.0f}, {ENVR, 9.0f}, {VCFENV, 5.0f}}};
+    for (const auto& patch : patches)
+    {
+        SCOPED_TRACE (patch[0].second == 0.0f ? "gated" : "enveloped");
+        std::unique_ptr<VoiceEngine> engines[2];
+        for (int e = 0; e < 2; ++e)
+        {
+            std::srand (3); // the oscillators' start phases
+            engines[e] = std::make_unique<VoiceEngine>();
+            engines[e]->prepare (48000.0f);
+            engines[e]->renderer.restFinishedVoices = e == 0;
+            for (const auto& [index, value] : {std::pair<int, float> (DCOPULSE, 1.0f),
+                                               {DCOSUB, 1.0f},
+                                               {DCONOISE, 3.0f},
+                                               {VCFRES, 6.0f},
+                                               {VOLUME, 10.0f}})
+                engines[e]->setParameter (index, value);
+            for (const auto& [index, value] : patch)
+                engines[e]->setParameter (index, value);
+            for (int k = 0; k < 8; ++k)
+                send (*engines[e], 0x90, (uint8_t)(40 + 5 * k), 100);
+        }
+
+        bool rested = false;
+        for (int block = 0; block < 400; ++block)
+        {
+            if (block == 50)
+                for (auto& engine : engines)
+                    for (int k = 0; k < 8; ++k)
+                        send (*engine, 0x80, (uint8_t)(40 + 5 * k), 0);
+            float out[2][256];
+            for (int e = 0; e < 2; ++e)
+                engines[e]->renderMono (out[e], 256);
+            for (int i = 0; i < 256; ++i)
+                ASSERT_NEAR (out[0][i], out[1][i], 1.0e-6) << "block " << block << ", sample " << i;
+
+            uint64_t notes[2][2];
+            for (int e = 0; e < 2; ++e)
+                engines[e]->getSoundingNotes (notes[e]);
+            ASSERT_EQ (notes[0][0], notes[1][0]) << "voices are counted as sounding as before";
+            if (engines[0]->renderer.renderedVoices == 0 && (notes[0][0] | notes[0][1]) != 0)
+                rested = true;
+        }
+        EXPECT_TRUE (rested) << "finished voices still counted as sounding are not rendered";
+
+        send (*engines[0], 0x90, 60, 100);
+        float out[256];
+        engines[0]->renderMono (out, 256);
+        EXPECT_EQ (engines[0]->renderer.renderedVoices, 1) << "the next note plays";
+    }
+}
