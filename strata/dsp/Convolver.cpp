@@ -1,5 +1,7 @@
 #include "strata/dsp/Convolver.h"
 
+#include "strata/services/ThreadPriority.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -66,15 +68,6 @@ void Semaphore::wait() noexcept
     while (sem_wait (&semaphore) != 0 && errno == EINTR)
     {
     }
-}
-
-bool startWithRealtimePriority (juce::Thread& thread)
-{
-    // Below the host's audio threads, above everything else; refused where the user may not run
-    // real-time threads, and then the highest ordinary priority is what is left.
-    juce::Thread::RealtimeOptions options;
-    options.priority = 1;
-    return thread.startRealtimeThread (options) || thread.startThread (juce::Thread::Priority::highest);
 }
 
 } // namespace details
@@ -672,7 +665,7 @@ void ConvolverBackgroundThread::run()
 Convolver::Convolver()
 {
     backgroundThread = std::make_unique<ConvolverBackgroundThread> (*this);
-    threadRunning = details::startWithRealtimePriority (*backgroundThread);
+    threadRunning = startWithRealtimePriority (*backgroundThread);
 }
 
 Convolver::~Convolver()

@@ -74,10 +74,6 @@ public:
 private:
     sem_t semaphore;
 };
-
-// Starts a thread at real-time priority where the system grants it, else at the highest ordinary
-// priority. Returns false only when the thread could not be started at all.
-bool startWithRealtimePriority (juce::Thread& thread);
 } // namespace details
 
 // The spectra of one response cut into partitions of one block size, and its first partition as

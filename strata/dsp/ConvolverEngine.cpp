@@ -1,6 +1,7 @@
 #include "strata/dsp/ConvolverEngine.h"
 
 #include "strata/dsp/SampleRate.h"
+#include "strata/services/ThreadPriority.h"
 
 #include <cmath>
 
@@ -600,7 +601,7 @@ void ConvolverEngine::armRenderCountdown (float speed)
 void ConvolverEngine::startRenderThreadIfNeeded()
 {
     if (!isThreadRunning())
-        startThread (juce::Thread::Priority::highest);
+        startWithRealtimePriority (*this);
 }
 
 void ConvolverEngine::stopRenderInProgress (int timeoutMs)

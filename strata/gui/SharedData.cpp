@@ -2,6 +2,7 @@
 
 #include "BinaryData.h"
 #include "core/ProductInfo.h"
+#include "strata/services/ThreadPriority.h"
 
 #include <algorithm>
 #include <array>
@@ -341,7 +342,7 @@ void SharedData::startWorker()
 {
     // A worker that has just given up may still be leaving run(); it holds nothing by then.
     waitForThreadToExit (-1);
-    if (startThread())
+    if (strata::startWithRealtimePriority (*this))
         return;
 
     // Without a thread the passes run here; completions still arrive through the message queue.

@@ -1,8 +1,10 @@
 #include "strata/dsp/ConvolverEngine.h"
 #include "support/MessageLoop.h"
+#include "support/Realtime.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
+#include <optional>
 #include <random>
 #include <thread>
 
@@ -396,6 +398,44 @@ TEST (ConvolverEngine, CountdownStepsWithTheBlocks)
     // Turning only the onset filter on is a change.
     engine.setOnsetFilter (false, true, 100, 20000.0f);
     EXPECT_TRUE (engine.getParameters().onsetFilterEnabled);
+}
+
+TEST (ConvolverEngine, RenderThreadRunsAtRealtimePriorityWhereGranted)
+{
+    // Refused, the render runs on an ordinary thread all the same.
+    const auto wav = makeWav (makeSmoothResponse (44100.0, 0.05), 44100.0);
+    for (const bool refuse : {false, true})
+    {
+        SCOPED_TRACE (refuse ? "real-time refused" : "as the system allows");
+        std::optional<nacre::test::RealtimeRefused> refused;
+        if (refuse)
+            refused.emplace();
+        const bool grants = nacre::test::systemGrantsRealtime();
+        if (refuse)
+            ASSERT_FALSE (grants);
+
+        ConvolverEngine engine;
+        engine.loadImpulseResponse (wav.getData(), wav.getSize(), 0, false, 44100.0, 256.0, -1.0f, productParameters());
+        const float before = engine.getRenderedImpulseResponse().getSample (0, 100);
+        ASSERT_NE (before, 0.0f);
+        auto p = productParameters();
+        p.invert = true;
+        engine.setParameters (p, false);
+        EXPECT_EQ (engine.isRealtime(), grants);
+
+        // The audio thread steps the render along; the bound only keeps a broken build from hanging.
+        juce::AudioBuffer<float> buffer (2, 256);
+        bool rendered = false;
+        for (int b = 0; b < 20000 && !(rendered && engine.getRenderState() == ConvolverEngine::steady); ++b)
+        {
+            rendered = rendered || engine.getRenderState() == ConvolverEngine::rendering;
+            buffer.clear();
+            engine.process (buffer, 256);
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        }
+        ASSERT_EQ (engine.getRenderState(), ConvolverEngine::steady);
+        EXPECT_NEAR (engine.getRenderedImpulseResponse().getSample (0, 100), -before, 1.0e-6f);
+    }
 }
 
 TEST (ConvolverEngine, CancelRenderingDiscardsOnTheNextBlock)

@@ -1,16 +1,12 @@
 #include "strata/dsp/Convolver.h"
+#include "support/Realtime.h"
 
 #include <algorithm>
 #include <cmath>
 #include <functional>
 #include <gtest/gtest.h>
-#include <linux/capability.h>
-#include <pthread.h>
 #include <random>
-#include <sys/resource.h>
-#include <sys/syscall.h>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 using strata::Convolver;
@@ -416,74 +412,18 @@ TEST (Convolver, FarTailNotReadyInTimeIsLeftOutNotWaitedFor)
     }
 }
 
-namespace
-{
-// Whether this process may start threads at real-time priority (as the convolver asks for it).
-bool systemGrantsRealtime()
-{
-    pthread_attr_t attributes;
-    pthread_attr_init (&attributes);
-    sched_param parameter{};
-    parameter.sched_priority = sched_get_priority_min (SCHED_RR);
-    pthread_attr_setinheritsched (&attributes, PTHREAD_EXPLICIT_SCHED);
-    pthread_attr_setschedpolicy (&attributes, SCHED_RR);
-    pthread_attr_setschedparam (&attributes, &parameter);
-    pthread_t thread{};
-    const bool started = pthread_create (
-                             &thread, &attributes, [] (void*) -> void* { return nullptr; }, nullptr) == 0;
-    if (started)
-        pthread_join (thread, nullptr);
-    pthread_attr_destroy (&attributes);
-    return started;
-}
-
-// Takes real-time scheduling away from this thread for the scope: no real-time priority limit and,
-// for a privileged user, no CAP_SYS_NICE (threads started from here inherit that).
-class RealtimeRefused
-{
-public:
-    RealtimeRefused()
-    {
-        getrlimit (RLIMIT_RTPRIO, &savedLimit);
-        rlimit none = savedLimit;
-        none.rlim_cur = 0;
-        setrlimit (RLIMIT_RTPRIO, &none);
-        header.version = _LINUX_CAPABILITY_VERSION_3;
-        if (syscall (SYS_capget, &header, savedCaps) == 0)
-        {
-            __user_cap_data_struct reduced[2] = {savedCaps[0], savedCaps[1]};
-            reduced[0].effective &= ~(1u << CAP_SYS_NICE);
-            capsChanged = syscall (SYS_capset, &header, reduced) == 0;
-        }
-    }
-
-    ~RealtimeRefused()
-    {
-        if (capsChanged)
-            syscall (SYS_capset, &header, savedCaps);
-        setrlimit (RLIMIT_RTPRIO, &savedLimit);
-    }
-
-private:
-    rlimit savedLimit{};
-    __user_cap_header_struct header{};
-    __user_cap_data_struct savedCaps[2]{};
-    bool capsChanged = false;
-};
-} // namespace
-
 TEST (Convolver, BackgroundThreadRunsAtRealtimePriorityWhereGranted)
 {
     const auto h = randomSignal (4000, 23);
     const auto x = randomSignal (6000, 24);
     {
         Convolver convolver;
-        EXPECT_EQ (convolver.hasRealtimeThread(), systemGrantsRealtime());
+        EXPECT_EQ (convolver.hasRealtimeThread(), nacre::test::systemGrantsRealtime());
     }
 
     // Refused, the far tail runs on an ordinary thread all the same.
-    const RealtimeRefused refused;
-    ASSERT_FALSE (systemGrantsRealtime());
+    const nacre::test::RealtimeRefused refused;
+    ASSERT_FALSE (nacre::test::systemGrantsRealtime());
     Convolver convolver;
     EXPECT_FALSE (convolver.hasRealtimeThread());
     convolver.init (16, 256, h.data(), (int)h.size());

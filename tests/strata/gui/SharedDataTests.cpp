@@ -1,9 +1,11 @@
 #include "BinaryData.h"
 #include "strata/gui/SharedData.h"
 #include "support/MessageLoop.h"
+#include "support/Realtime.h"
 
 #include <atomic>
 #include <gtest/gtest.h>
+#include <optional>
 #include <thread>
 
 namespace
@@ -214,6 +216,29 @@ TEST (SharedDataThreads, CompletionArrivesOnTheMessageThreadAfterThePass)
     first.request (0.0f);
     ASSERT_TRUE (pumpUntil ([&] { return first.rebuilds == 2; }));
     EXPECT_EQ (publishedGrey (cache), 100);
+}
+
+TEST (SharedDataThreads, ThreadRunsAtRealtimePriorityWhereGranted)
+{
+    // Refused, the pass runs on an ordinary thread all the same.
+    for (const bool refuse : {false, true})
+    {
+        SCOPED_TRACE (refuse ? "real-time refused" : "as the system allows");
+        std::optional<nacre::test::RealtimeRefused> refused;
+        if (refuse)
+            refused.emplace();
+        const bool grants = nacre::test::systemGrantsRealtime();
+        if (refuse)
+            ASSERT_FALSE (grants);
+
+        SmallSource source;
+        SharedData cache (source.function());
+        Window window (cache);
+        window.request (0.1f);
+        ASSERT_TRUE (pumpUntil ([&] { return window.rebuilds == 1; }));
+        EXPECT_EQ (cache.isRealtime(), grants);
+        EXPECT_EQ (publishedGrey (cache), 112);
+    }
 }
 
 TEST (SharedDataThreads, RequestsDuringAPassEndWithTheLatestValues)
