@@ -138,7 +138,8 @@ std::shared_ptr<const PartitionSpectra> PartitionSpectra::create (int newBlockSi
     made->segmentCount = L == 0 ? 0 : (int)(((int64_t)L + B - 1) / B);
     made->spectrumSize = details::FftFrontEnd::spectrumSize ((size_t)(2 * B));
     made->stride = roundUpToFour (made->spectrumSize);
-    made->spectra.resizeAndZero (2 * made->stride * (uint64_t)made->segmentCount);
+    // Every spectrum is written below.
+    made->spectra.resizeResident (2 * made->stride * (uint64_t)made->segmentCount);
 
     made->firstReversed.resizeAndZero ((uint64_t)B);
     for (int k = 0; k < std::min (B, L); ++k)
