@@ -235,19 +235,26 @@ void AudioDeviceSettingsPanel::updateResetButton()
     }
 }
 
+void AudioDeviceSettingsPanel::prepareChoiceBox (std::unique_ptr<juce::ComboBox>& box,
+                                                 std::unique_ptr<juce::Label>& label, const juce::String& labelText)
+{
+    if (box == nullptr)
+    {
+        box = std::make_unique<juce::ComboBox>();
+        addAndMakeVisible (*box);
+        label = makeLabelFor (*box, labelText);
+        return;
+    }
+
+    // Clearing tells the box's handler later (asynchronously); by then the handler is set again and
+    // applies the choice the box shows, which the manager already has.
+    box->clear();
+    box->onChange = nullptr;
+}
+
 void AudioDeviceSettingsPanel::updateSampleRateComboBox (juce::AudioIODevice* device)
 {
-    if (sampleRateBox == nullptr)
-    {
-        sampleRateBox = std::make_unique<juce::ComboBox>();
-        addAndMakeVisible (*sampleRateBox);
-        sampleRateLabel = makeLabelFor (*sampleRateBox, TRANS ("Sample rate:"));
-    }
-    else
-    {
-        sampleRateBox->clear();
-        sampleRateBox->onChange = nullptr;
-    }
+    prepareChoiceBox (sampleRateBox, sampleRateLabel, TRANS ("Sample rate:"));
 
     const auto rateText = [] (int rate) { return juce::String (rate) + " Hz"; };
 
@@ -263,17 +270,7 @@ void AudioDeviceSettingsPanel::updateSampleRateComboBox (juce::AudioIODevice* de
 
 void AudioDeviceSettingsPanel::updateBufferSizeComboBox (juce::AudioIODevice* device)
 {
-    if (bufferSizeBox == nullptr)
-    {
-        bufferSizeBox = std::make_unique<juce::ComboBox>();
-        addAndMakeVisible (*bufferSizeBox);
-        bufferSizeLabel = makeLabelFor (*bufferSizeBox, TRANS ("Audio buffer size:"));
-    }
-    else
-    {
-        bufferSizeBox->clear();
-        bufferSizeBox->onChange = nullptr;
-    }
+    prepareChoiceBox (bufferSizeBox, bufferSizeLabel, TRANS ("Audio buffer size:"));
 
     auto rate = device->getCurrentSampleRate();
 

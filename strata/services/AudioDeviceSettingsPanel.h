@@ -87,6 +87,9 @@ private:
     void updateResetButton();
     void updateSampleRateComboBox (juce::AudioIODevice* device);
     void updateBufferSizeComboBox (juce::AudioIODevice* device);
+    // Creates the box and its label when missing, else empties the box and takes its handler away.
+    void prepareChoiceBox (std::unique_ptr<juce::ComboBox>& box, std::unique_ptr<juce::Label>& label,
+                           const juce::String& labelText);
     void updateChannelList (std::unique_ptr<ChannelSelectorListBox>& list, std::unique_ptr<juce::Label>& label,
                             juce::AudioIODevice& device, ChannelSelectorListBox::Kind kind);
     void applyDeviceChoice (bool output, bool input, bool sampleRate, bool bufferSize);

@@ -73,7 +73,8 @@ void StrataStandalonePluginHolder::showAudioSettingsDialog()
 {
     const auto [maxInputs, maxOutputs] = getMaximumChannels();
     auto content = std::make_unique<SettingsComponent> (*this, deviceManager, maxInputs, maxOutputs);
-    content->setSize (500, 550);
+    auto* contentInDialog = content.get();
+    content->setSize (dialogWidth, 550);
     content->fitToSelector();
 
     juce::DialogWindow::LaunchOptions options;
@@ -85,6 +86,11 @@ void StrataStandalonePluginHolder::showAudioSettingsDialog()
     options.resizable = false;
     settingsDialogs.removeIf ([] (auto& dialog) { return dialog == nullptr; });
     settingsDialogs.add (options.launchAsync());
+
+    // JUCE sizes the dialog for its own title bar and border before it switches to the native title
+    // bar, which then leaves the content 2 pixels wider and 28 taller than it asked for.
+    contentInDialog->setSize (dialogWidth, contentInDialog->getHeight());
+    contentInDialog->fitToSelector();
 }
 
 // ---------------------------------------------------------------------------------------------------------------

@@ -31,6 +31,8 @@ public:
 
     // Opens the "Audio/MIDI Settings" dialog over the device manager and returns at once.
     void showAudioSettingsDialog();
+    // The dialog's content is this wide; its height follows the device controls.
+    static constexpr int dialogWidth = 500;
 
     // The most input and output channels the dialog offers: the processor's default bus widths, else
     // the first preferred channel configuration, else none.

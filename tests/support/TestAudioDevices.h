@@ -219,6 +219,27 @@ inline TestAudioDevice* currentTestDevice (juce::AudioDeviceManager& manager)
     return dynamic_cast<TestAudioDevice*> (manager.getCurrentAudioDevice());
 }
 
+// Opens a device for input and output, with the default channels; the manager's error text.
+inline juce::String openDevice (juce::AudioDeviceManager& manager, const juce::String& name)
+{
+    auto setup = manager.getAudioDeviceSetup();
+    setup.inputDeviceName = setup.outputDeviceName = name;
+    setup.useDefaultInputChannels = setup.useDefaultOutputChannels = true;
+    return manager.setAudioDeviceSetup (setup, true);
+}
+
+// Pretends the code runs in another plug-in wrapper (the stand-alone one, say) until it goes.
+struct ScopedWrapperType
+{
+    explicit ScopedWrapperType (juce::AudioProcessor::WrapperType type)
+        : previous (juce::PluginHostType::jucePlugInClientCurrentWrapperType)
+    {
+        juce::PluginHostType::jucePlugInClientCurrentWrapperType = type;
+    }
+    ~ScopedWrapperType() { juce::PluginHostType::jucePlugInClientCurrentWrapperType = previous; }
+    juce::AudioProcessor::WrapperType previous;
+};
+
 // A processor for a stand-alone holder: the buses (0 for none) and MIDI output a test asks for.
 class StandInProcessor : public juce::AudioProcessor
 {

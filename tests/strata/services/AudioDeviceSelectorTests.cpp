@@ -28,15 +28,6 @@ juce::String rowsOf (const ChannelList& list)
     return list.items.joinIntoString ("|");
 }
 
-// Opens a device for input and output, with the default channels.
-juce::String openDevice (juce::AudioDeviceManager& manager, const juce::String& name)
-{
-    auto setup = manager.getAudioDeviceSetup();
-    setup.inputDeviceName = setup.outputDeviceName = name;
-    setup.useDefaultInputChannels = setup.useDefaultOutputChannels = true;
-    return manager.setAudioDeviceSetup (setup, true);
-}
-
 // A manager with the test devices and a selector over it, 500 wide, as the settings dialog builds it
 // unless told otherwise.
 struct SelectorFixture

@@ -28,18 +28,6 @@ std::unique_ptr<Holder::SettingsComponent> makeContent (Holder& holder)
     content->fitToSelector();
     return content;
 }
-
-// Restores the wrapper type a test pretends to run in.
-struct ScopedWrapperType
-{
-    explicit ScopedWrapperType (juce::AudioProcessor::WrapperType type)
-        : previous (juce::PluginHostType::jucePlugInClientCurrentWrapperType)
-    {
-        juce::PluginHostType::jucePlugInClientCurrentWrapperType = type;
-    }
-    ~ScopedWrapperType() { juce::PluginHostType::jucePlugInClientCurrentWrapperType = previous; }
-    juce::AudioProcessor::WrapperType previous;
-};
 } // namespace
 
 TEST (StandaloneSettings, ChannelMaximaComeFromTheBusesElseTheConfiguration)
