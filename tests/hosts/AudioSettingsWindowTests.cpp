@@ -30,11 +30,11 @@ template <typename WindowType> WindowType* findOnDesktop()
 // inputs and gives two outputs, over the test devices with the two-in, two-out one open.
 struct StandaloneApplication
 {
-    StandaloneApplication()
+    explicit StandaloneApplication (std::vector<TestDeviceSpec> devices = standardTestDevices())
     {
         auto newHolder = std::make_unique<Holder> (std::make_unique<StandInProcessor> (2, 2, false));
         holder = newHolder.get();
-        useTestAudioDevices (holder->deviceManager);
+        useTestAudioDevices (holder->deviceManager, std::move (devices));
         EXPECT_EQ (holder->deviceManager.initialise (2, 2, nullptr, true), "");
         window = std::make_unique<strata::StrataStandaloneFilterWindow> ("NACRE", juce::Colours::black,
                                                                          std::move (newHolder));
@@ -137,6 +137,47 @@ TEST (AudioSettingsWindow, DialogShowsTheDevicesLevelAndErrorsAndClosesOnEscape)
         pumpUntil ([&] { return contentWatch == nullptr && findOnDesktop<juce::DialogWindow>() == nullptr; }, pump));
     EXPECT_EQ (openDevice (manager, "Stereo Device"), "");
     runMessageLoopFor (50);
+}
+
+TEST (AudioSettingsWindow, ControlPanelRunsOverAModalStandInAndReopensTheDevice)
+{
+    juce::Component* modalWhileOpen = nullptr;
+    int panelsShown = 0;
+    auto devices = standardTestDevices();
+    devices[0].showControlPanel = [&]
+    {
+        modalWhileOpen = juce::Component::getCurrentlyModalComponent();
+        ++panelsShown;
+        return true;
+    };
+    StandaloneApplication application (devices);
+    auto& manager = application.holder->deviceManager;
+    auto& type = *dynamic_cast<TestAudioDeviceType*> (manager.getCurrentDeviceTypeObject());
+    auto* dialog = application.openDialog();
+    ASSERT_NE (dialog, nullptr);
+    auto& content = *dynamic_cast<Holder::SettingsComponent*> (dialog->getContentComponent());
+    auto& panel = *dynamic_cast<strata::AudioDeviceSettingsPanel*> (content.deviceSelector.getSettingsPanel());
+    const auto made = type.devicesMade;
+
+    // The device's own panel runs while the rest of the application is blocked; a change there reopens
+    // the device.
+    ASSERT_NE (panel.controlPanelButton, nullptr);
+    panel.controlPanelButton->triggerClick();
+    ASSERT_TRUE (pumpUntil ([&] { return panelsShown == 1; }, pump));
+    EXPECT_NE (modalWhileOpen, nullptr);
+    EXPECT_NE (modalWhileOpen, dialog);
+    EXPECT_EQ (type.devicesMade, made + 1);
+    ASSERT_NE (manager.getCurrentAudioDevice(), nullptr);
+    EXPECT_EQ (manager.getCurrentAudioDevice()->getName(), "Stereo Device");
+    EXPECT_TRUE (pumpUntil ([&] { return juce::Component::getCurrentlyModalComponent() == dialog; }, pump));
+
+    // Reset Device does the same without the panel.
+    ASSERT_TRUE (pumpUntil ([&] { return panel.resetButton != nullptr && panel.controlPanelButton != nullptr; }, pump));
+    panel.resetButton->triggerClick();
+    EXPECT_TRUE (pumpUntil ([&] { return type.devicesMade == made + 2; }, pump));
+    EXPECT_EQ (panelsShown, 1);
+    ASSERT_NE (manager.getCurrentAudioDevice(), nullptr);
+    EXPECT_TRUE (manager.getCurrentAudioDevice()->isOpen());
 }
 
 TEST (AudioSettingsWindow, ClosingTheApplicationClosesAnOpenDialog)

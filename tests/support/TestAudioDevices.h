@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <memory>
@@ -19,6 +20,8 @@ struct TestDeviceSpec
     bool reportsNoSampleRate = false;
     std::vector<double> sampleRates{44100.0, 48000.0, 96000.0};
     std::vector<int> bufferSizes{48, 64, 100, 128, 256, 4096};
+    // The device's own control panel; true when it changed the device's settings.
+    std::function<bool()> showControlPanel;
 };
 
 inline TestDeviceSpec testDevice (const juce::String& name, const juce::StringArray& inputs,
@@ -114,7 +117,7 @@ public:
     int getOutputLatencyInSamples() override { return 0; }
     int getInputLatencyInSamples() override { return 0; }
     bool hasControlPanel() const override { return output.hasControlPanel; }
-    bool showControlPanel() override { return false; }
+    bool showControlPanel() override { return output.showControlPanel ? output.showControlPanel() : false; }
 
     // One block through the running callback, every active input carrying the constant value; the
     // peak of what the callback wrote to the outputs.
@@ -179,6 +182,9 @@ public:
 
     bool hasSeparateInputsAndOutputs() const override { return separate; }
 
+    // How many devices the manager has had this type make (each open of a device makes one).
+    int devicesMade = 0;
+
     juce::AudioIODevice* createDevice (const juce::String& outputName, const juce::String& inputName) override
     {
         const auto* out = find (outputName);
@@ -186,6 +192,7 @@ public:
         if (out == nullptr && in == nullptr)
             return nullptr;
 
+        ++devicesMade;
         static const TestDeviceSpec none;
         auto* device = new TestAudioDevice (getTypeName(), out != nullptr ? *out : none, in != nullptr ? *in : none);
         device->outputName = outputName;
