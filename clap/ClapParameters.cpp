@@ -2,9 +2,11 @@
 // changes of the plug-in's own reported back with their gestures.
 #include "clap/ClapExtensions.h"
 #include "core/OpalParameterTable.h"
+#include "strata/services/CheckedXml.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <optional>
 
 namespace nacre::clap
@@ -391,7 +393,13 @@ bool ClapPluginInstance::textToValue (clap_id id, const char* text, double* valu
     if (entry == nullptr || text == nullptr || value == nullptr)
         return false;
 
-    const auto typed = juce::String::fromUTF8 (text).trim();
+    // JUCE's string functions step over the end of a text that stops inside a UTF-8 sequence, so a
+    // host's text is read only when it is whole UTF-8 of a length a typed value can have.
+    constexpr size_t longestTypedText = 1024;
+    const auto length = strnlen (text, longestTypedText + 1);
+    if (length > longestTypedText || !strata::isStrictUtf8 (text, length))
+        return false;
+    const auto typed = juce::String::fromUTF8 (text, (int)length).trim();
     if (typed.isEmpty())
         return false;
     const auto normalised = readTypedText (*entry->parameter, typed, (entry->flags & CLAP_PARAM_IS_ENUM) != 0);

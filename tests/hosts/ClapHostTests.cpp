@@ -668,7 +668,8 @@ TEST (ClapHost, TextToValueTakesLabelsAndNumbersInTheParametersUnitOnly)
     {
         SCOPED_TRACE (info.name);
         double value = 0.0;
-        for (const char* text : {"#!not a value!#", "", "   ", "value 3", "nan"})
+        // "1\xe7" stops inside a UTF-8 sequence, where JUCE's string functions read past the end.
+        for (const char* text : {"#!not a value!#", "", "   ", "value 3", "nan", "1\xe7"})
             EXPECT_FALSE (instance.params->text_to_value (instance.plugin, info.id, text, &value))
                 << '"' << text << '"';
 
