@@ -341,7 +341,8 @@ TEST (VoiceAllocation, DeferredParametersReachTheAudioThreadAtTheNextControlBloc
     EXPECT_EQ (rig.engine->getVoiceCount(), 7);
     EXPECT_EQ (rig.gated(), (Notes{64}));
 
-    // Another thread pushes the immediate parameters while this one plays; the last value of each wins.
+    // Another thread pushes the immediate parameters while this one plays, and writes the values the
+    // editor sets directly (bend, wheel, velocity to the filter envelope); the last value of each wins.
     const int indices[]{HOLD,     ARPON,   ARPMODE, ARPRANGE, ARPSYNC, ARPSTEP, ARPRATE, ARPORDER, ARPVELMODE,
                         ARPRESET, LFOMODE, POLY,    OCTAVE,   MODE,    TRIGOFF, UNISON,  FATNESS,  AGE};
     std::atomic<bool> done{false};
@@ -353,6 +354,9 @@ TEST (VoiceAllocation, DeferredParametersReachTheAudioThreadAtTheNextControlBloc
             {
                 const int index = indices[random() % std::size (indices)];
                 rig.engine->setParameterDeferred (index, (float)(random() % 40) - 3.0f);
+                rig.engine->pitchBend = (float)(random() % 201) / 100.0f - 1.0f;
+                rig.engine->modWheel = (float)(random() % 101) / 100.0f;
+                rig.engine->velocityToVcfEnvelope = (random() & 1) != 0;
             }
             for (int index : indices)
                 rig.engine->setParameterDeferred (index, EngineParameterTable[(size_t)index].defaultValue);
