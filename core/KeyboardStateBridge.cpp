@@ -12,12 +12,10 @@ KeyboardStateBridge::KeyboardStateBridge (juce::MidiKeyboardState& stateToBridge
         for (auto& word : channel)
             word.store (0);
     state.addListener (this);
-    startTimerHz (30);
 }
 
 KeyboardStateBridge::~KeyboardStateBridge()
 {
-    stopTimer();
     state.removeListener (this);
 }
 

@@ -3,12 +3,11 @@
 #include <array>
 #include <atomic>
 #include <juce_audio_basics/juce_audio_basics.h>
-#include <juce_events/juce_events.h>
 
 // Carries the on-screen keyboard's notes to the audio thread and the block's notes back to the
 // keyboard's display without the audio thread ever taking the keyboard state's lock, which the
 // message thread holds while it plays.
-class KeyboardStateBridge : private juce::MidiKeyboardState::Listener, private juce::Timer
+class KeyboardStateBridge : private juce::MidiKeyboardState::Listener
 {
 public:
     explicit KeyboardStateBridge (juce::MidiKeyboardState& stateToBridge);
@@ -18,7 +17,9 @@ public:
     // keyboard's pending events at the block's start. An empty block leaves them for the next one.
     void processNextMidiBuffer (juce::MidiBuffer& midi, int numSamples) noexcept;
 
-    // Message thread: shows in the keyboard state what the audio thread has seen (a timer does this).
+    // Message thread: shows in the keyboard state what the audio thread has seen. Only an open editor
+    // shows the state, so its poll calls this; with no editor nothing runs, and the first poll of the
+    // next one catches up.
     void updateDisplay();
 
     // Events played more than this long before a block reaches it are dropped, as JUCE's state does.
@@ -34,7 +35,6 @@ private:
     void handleNoteOn (juce::MidiKeyboardState*, int channel, int note, float velocity) override;
     void handleNoteOff (juce::MidiKeyboardState*, int channel, int note, float velocity) override;
     void push (const juce::MidiMessage& message, bool isNoteOff);
-    void timerCallback() override { updateDisplay(); }
 
     juce::MidiKeyboardState& state;
 

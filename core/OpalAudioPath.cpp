@@ -237,8 +237,10 @@ void OpalProcessor::learnControllers (juce::MidiBuffer& midi)
         const int v = metadata.data[2];
 
         // The file is written on the message thread; the audio thread only asks for it.
+        midiLearnFileWriter.beginLearn();
         if (midiLearn.learn (cc))
             midiLearnFileWriter.requestWrite();
+        midiLearnFileWriter.endLearn();
 
         const int t = midiLearn.parameterOf (cc);
         if (t >= 0 && t < parameters.size() && parameters[t] != nullptr)
@@ -391,10 +393,31 @@ void OpalProcessor::runOutputChain (float* left, float* right, int numSamples)
     }
 }
 
+OpalProcessor::MidiLearnFileWriter::MidiLearnFileWriter (MidiLearnMap& mapToWrite) : map (mapToWrite)
+{
+    map.onLearnTargetSet = [this]
+    {
+        if (!isTimerRunning())
+            startTimer (250);
+    };
+}
+
+OpalProcessor::MidiLearnFileWriter::~MidiLearnFileWriter()
+{
+    map.onLearnTargetSet = nullptr;
+    stopTimer();
+    flush();
+}
+
 void OpalProcessor::MidiLearnFileWriter::timerCallback()
 {
+    // Read in this order: a learn that took the target was marked under way before, and asked for
+    // its write before it was marked done, so no write is missed when the writer stops.
+    const bool watching = map.pendingLearnParameter.load() >= 0 || learning.load();
     if (pending.exchange (false))
         map.save();
+    else if (!watching)
+        stopTimer();
 }
 
 void OpalProcessor::MidiLearnFileWriter::flush()

@@ -216,25 +216,26 @@ private:
     void createParameters();
 
     // Writes the MIDI-learn map file on the message thread when the audio thread has asked for it.
+    // It looks only while a learn target is pending or a learn is unwritten: idle, it costs nothing.
     class MidiLearnFileWriter : private juce::Timer
     {
     public:
-        explicit MidiLearnFileWriter (MidiLearnMap& mapToWrite) : map (mapToWrite) { startTimer (250); }
-        ~MidiLearnFileWriter() override
-        {
-            stopTimer();
-            flush();
-        }
+        explicit MidiLearnFileWriter (MidiLearnMap& mapToWrite);
+        ~MidiLearnFileWriter() override;
 
+        // Audio thread, around each learn: the writer keeps looking while one is under way.
+        void beginLearn() noexcept { learning.store (true); }
+        void endLearn() noexcept { learning.store (false); }
         void requestWrite() noexcept { pending.store (true); }
         bool isWritePending() const noexcept { return pending.load(); }
+        bool isWatching() const noexcept { return isTimerRunning(); }
         void flush();
 
     private:
         void timerCallback() override;
 
         MidiLearnMap& map;
-        std::atomic<bool> pending{false};
+        std::atomic<bool> pending{false}, learning{false};
     };
 
     void renderToOutput (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, int start, int length, int outs,

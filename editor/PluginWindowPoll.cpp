@@ -40,6 +40,9 @@ void OpalPluginWindow::timerCallback (int timerId)
 
 void OpalPluginWindow::pollProcessor()
 {
+    // The notes the audio thread played light their keys (the keyboard redraws only those).
+    processor->keyboardBridge.updateDisplay();
+
     // Rate knobs take the steps of their sync switches first, so a rate set together with its switch
     // shows on a step at once. The echo time's step matters only while its pedal shows.
     updateSyncedRateStep (knobs[panel::lfoRateKnob], processor->lfoSync, lastLfoSync, 1.0 / 22.0);

@@ -127,6 +127,8 @@ void MidiLearnMap::setLearnTarget (const juce::AudioProcessorParameter* paramete
     if (parameter != nullptr && processor != nullptr)
         index = processor->getParameters().indexOf (const_cast<juce::AudioProcessorParameter*> (parameter));
     pendingLearnParameter.store (index);
+    if (index >= 0 && onLearnTargetSet)
+        onLearnTargetSet();
 }
 
 bool MidiLearnMap::learn (int controller) noexcept

@@ -3,6 +3,7 @@
 #include "strata/services/SettingsStore.h"
 
 #include <atomic>
+#include <functional>
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <vector>
 
@@ -48,6 +49,8 @@ public:
     std::vector<std::atomic<int>> controllerByParameter;
     std::atomic<int> parameterByController[numControllers];
     std::atomic<int> pendingLearnParameter{-1};
+    // Message thread: called whenever setLearnTarget leaves a target pending.
+    std::function<void()> onLearnTargetSet;
 
 private:
     bool bind (int parameterIndex, int controller) noexcept;

@@ -34,6 +34,7 @@ StrataMidiKeyboardComponent::StrataMidiKeyboardComponent (juce::MidiKeyboardStat
 StrataMidiKeyboardComponent::~StrataMidiKeyboardComponent()
 {
     state.removeListener (this);
+    cancelPendingUpdate();
 }
 
 void StrataMidiKeyboardComponent::setVelocity (float newVelocity, bool useMousePosition)
@@ -54,7 +55,7 @@ void StrataMidiKeyboardComponent::setMidiChannel (int midiChannelNumber)
 void StrataMidiKeyboardComponent::setMidiChannelsToDisplay (int midiChannelMask)
 {
     midiInChannelMask = midiChannelMask;
-    noPendingUpdates.store (false);
+    noteStateChanged();
 }
 
 void StrataMidiKeyboardComponent::clearKeyMappings()
@@ -263,20 +264,21 @@ void StrataMidiKeyboardComponent::colourChanged()
 
 void StrataMidiKeyboardComponent::visibilityChanged()
 {
-    // Only a shown keyboard looks for notes to draw: a hidden one costs the message thread nothing,
-    // and draws what it missed when it shows again.
+    // A hidden keyboard draws what it missed when it shows again.
     if (isVisible())
-    {
-        noPendingUpdates.store (false);
-        startTimerHz (20);
-    }
-    else
-        stopTimer();
+        noteStateChanged();
 }
 
-void StrataMidiKeyboardComponent::timerCallback()
+void StrataMidiKeyboardComponent::noteStateChanged()
 {
-    if (noPendingUpdates.exchange (true))
+    noPendingUpdates.store (false);
+    triggerAsyncUpdate();
+}
+
+void StrataMidiKeyboardComponent::handleAsyncUpdate()
+{
+    // Only a shown keyboard looks for notes to draw: a hidden one leaves the change pending.
+    if (!isVisible() || noPendingUpdates.exchange (true))
         return;
 
     for (int note = getRangeStart(); note <= getRangeEnd(); ++note)

@@ -11,7 +11,7 @@ namespace strata
 // the processor's keyboard state, with the product's drawing and a black line along its top edge.
 class StrataMidiKeyboardComponent : public juce::KeyboardComponentBase,
                                     private juce::MidiKeyboardState::Listener,
-                                    private juce::Timer
+                                    private juce::AsyncUpdater
 {
 public:
     enum ColourIds
@@ -85,9 +85,12 @@ private:
         void paint (juce::Graphics& g) override { g.fillAll (juce::Colour (0xff000000)); }
     };
 
-    void timerCallback() override;
-    void handleNoteOn (juce::MidiKeyboardState*, int, int, float) override { noPendingUpdates.store (false); }
-    void handleNoteOff (juce::MidiKeyboardState*, int, int, float) override { noPendingUpdates.store (false); }
+    // A change of the state asks for one redraw of the keys that changed; changes that arrive together
+    // are drawn together, and nothing runs while the state stands still.
+    void handleAsyncUpdate() override;
+    void handleNoteOn (juce::MidiKeyboardState*, int, int, float) override { noteStateChanged(); }
+    void handleNoteOff (juce::MidiKeyboardState*, int, int, float) override { noteStateChanged(); }
+    void noteStateChanged();
 
     void releaseComputerKeys();
     void resetAnyKeysInUse();

@@ -1,5 +1,6 @@
 #include "core/OpalProcessor.h"
 #include "strata/services/Paths.h"
+#include "support/MessageLoop.h"
 #include "support/TestSupport.h"
 
 #include <cmath>
@@ -507,6 +508,39 @@ TEST (OpalAudioPath, MidiLearnMapsAControllerAndTheFileIsWrittenOffTheAudioThrea
     runBlock (processor, 128, midi);
     EXPECT_EQ (map.pendingLearnParameter.load(), -1);
     EXPECT_EQ (map.parameterByController[20].load(), -1);
+}
+
+// The writer looks for learned controllers only from the moment a learn target is set until their
+// file is written: an idle processor runs no timer for it.
+TEST (OpalAudioPath, MidiLearnFileWriterRunsOnlyWhileALearnIsPending)
+{
+    OpalProcessor processor;
+    processor.prepareToPlay (48000.0, 128);
+    auto& writer = processor.midiLearnFileWriter;
+    const juce::File file (strata::Paths::getMidiLearnFile (processor.settings));
+    file.deleteFile();
+    const auto pumpWhile = [] (auto condition)
+    {
+        for (int waited = 0; condition() && waited < 20000; waited += 10)
+            nacre::test::runMessageLoopFor (10);
+    };
+
+    EXPECT_FALSE (writer.isWatching());
+    processor.midiLearn.setLearnTarget (nullptr);
+    EXPECT_FALSE (writer.isWatching()) << "no target";
+    processor.midiLearn.setLearnTarget (processor.vcfResonance);
+    EXPECT_TRUE (writer.isWatching());
+
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::controllerEvent (1, 21, 0), 0);
+    runBlock (processor, 128, midi);
+    pumpWhile ([&] { return writer.isWatching(); });
+    EXPECT_FALSE (writer.isWatching()) << "written, nothing pending";
+    EXPECT_FALSE (writer.isWritePending());
+    auto xml = juce::parseXML (file);
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getIntAttribute ("VCFResonance", -1), 21);
+    file.deleteFile();
 }
 
 TEST (OpalAudioPath, EmptyBlockStillConsumesTheDirtyFlag)

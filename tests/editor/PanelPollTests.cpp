@@ -273,3 +273,28 @@ TEST_F (PanelPoll, TickRepaintsOnlyWhatChanged)
         EXPECT_EQ (changed(), aged);
     }
 }
+
+// No timer of the processor carries the audio thread's notes to the on-screen keyboard: the poll
+// of an open window does, so a processor without a window runs nothing for it.
+TEST_F (PanelPoll, NotesTheAudioThreadPlaysLightTheirKeysWithinOneTick)
+{
+    processor.prepareToPlay (48000.0, 128);
+    OpalEditor editor (processor);
+    auto& window = *editor.getWindow();
+    const auto play = [&] (const juce::MidiMessage& message)
+    {
+        juce::AudioBuffer<float> buffer (2, 128);
+        buffer.clear();
+        juce::MidiBuffer midi;
+        midi.addEvent (message, 0);
+        processor.processBlock (buffer, midi);
+    };
+
+    play (juce::MidiMessage::noteOn (1, 60, 1.0f));
+    EXPECT_FALSE (processor.keyboardState.isNoteOn (1, 60));
+    tick (window);
+    EXPECT_TRUE (processor.keyboardState.isNoteOn (1, 60));
+    play (juce::MidiMessage::noteOff (1, 60));
+    tick (window);
+    EXPECT_FALSE (processor.keyboardState.isNoteOn (1, 60));
+}

@@ -1,9 +1,11 @@
 #include "GuiEvents.h"
 #include "strata/gui/StrataLookAndFeel.h"
 #include "strata/gui/StrataMidiKeyboardComponent.h"
+#include "support/MessageLoop.h"
 
 #include <gtest/gtest.h>
 #include <set>
+#include <thread>
 
 using nacre::test::near;
 using nacre::test::pressAt;
@@ -129,4 +131,44 @@ TEST (StrataMidiKeyboardComponent, HeldKeysAreOrangeAndTheTopLineIsBlack)
         }
         EXPECT_LT (blackBelow, width / 2) << "the line is one pixel high";
     }
+}
+
+// The keyboard runs nothing while the state stands still: a change, from any thread, redraws its key
+// once the message thread comes round, and a hidden keyboard draws what it missed when shown again.
+TEST (StrataMidiKeyboardComponent, StateChangesRedrawTheirKeysOnlyWhileShown)
+{
+    struct RepaintCounter : juce::CachedComponentImage
+    {
+        void paint (juce::Graphics&) override {}
+        bool invalidateAll() override { return ++repaints > 0; }
+        bool invalidate (const juce::Rectangle<int>&) override { return ++repaints > 0; }
+        void releaseResources() override {}
+        std::atomic<int> repaints{0};
+    };
+    KeyboardFixture fixture;
+    auto* counter = new RepaintCounter();
+    fixture.keyboard.setCachedComponentImage (counter);
+    const auto pumpUntilRepainted = [&]
+    {
+        for (int waited = 0; counter->repaints == 0 && waited < 10000; waited += 10)
+            nacre::test::runMessageLoopFor (10);
+        return counter->repaints.exchange (0);
+    };
+    nacre::test::runMessageLoopFor (50);
+    counter->repaints = 0;
+
+    std::thread ([&] { fixture.state.noteOn (1, 60, 1.0f); }).join();
+    EXPECT_EQ (counter->repaints, 0) << "drawn on the message thread";
+    EXPECT_GT (pumpUntilRepainted(), 0);
+    nacre::test::runMessageLoopFor (100);
+    EXPECT_EQ (counter->repaints, 0) << "nothing more to draw";
+
+    fixture.keyboard.setVisible (false);
+    counter->repaints = 0;
+    fixture.state.noteOff (1, 60, 0.0f);
+    nacre::test::runMessageLoopFor (100);
+    EXPECT_EQ (counter->repaints, 0) << "hidden";
+    fixture.keyboard.setVisible (true);
+    counter->repaints = 0;
+    EXPECT_GT (pumpUntilRepainted(), 0) << "the released key, once shown";
 }
