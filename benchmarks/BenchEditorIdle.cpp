@@ -114,6 +114,11 @@ int main (int argc, char** argv)
         }
         else
         {
+            // JUCE's window flushes its repaints on a timer at the display's refresh rate (100 Hz when
+            // the display names none): a floor no window of ours can go below.
+            const auto refresh =
+                juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->verticalFrequencyHz.value_or (0.0);
+            std::printf ("display refresh rate: %.0f Hz\n", refresh);
             OpalProcessor processor;
             processor.windowSize = 1.0;
             if (empty)
