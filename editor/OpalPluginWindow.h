@@ -175,6 +175,16 @@ public:
     void toggleAllEffects();
     // Legends, scale labels and icons in the colours of the current values (force: all of them).
     void updateDynamicUI (bool force);
+    // Colours of the dynamic labels: 0 lit, 1 unlit, 4 and 5 the ends of a scale's glow.
+    static juce::Colour dynamicUiColour (int index);
+    // A label between unlit (t = 0) and lit (t = 1).
+    static void setTint (StrataLabel& label, float t);
+    // A knob's end numbers for the normalised value v: the low one lit at 0, the high one at 1.
+    static void setSwitchLabelColours (StrataLabel& low, StrataLabel& high, float v);
+    // A scale of three, bottom first, for the normalised value v.
+    static void setScaleColours (const juce::Array<StrataLabel*>& scale, float v);
+    // One label lit, the others not (-1: none).
+    static void setStateColours (const juce::Array<StrataLabel*>& labels, int litIndex);
 
     // A host-visible change inside its own begin/end gesture.
     static void setParameterInGesture (juce::AudioProcessorParameter& parameter, float value);
@@ -241,11 +251,13 @@ public:
     juce::OwnedArray<StrataLabel> labelGroups[panel::numLabelGroups];
     // Plain pointers to the labels of each panel::LabelSet; the groups own them.
     std::array<juce::Array<StrataLabel*>, panel::numLabelSets> labelSets;
-    // Last values shown by the dynamic label colours (-1 until the first refresh) and the
-    // coordinate offsets of the label build come here.
+    // The six colours of the dynamic labels, in dynamicUiColour's order.
     static constexpr juce::uint32 activeLabelColour = 0xffffac5c, inactiveLabelColour = 0xffc1c1c1,
                                   legendColour = 0xffb3b3b3, dimLegendColour = 0xff999999,
                                   inactiveValueColour = 0xffc1c1c1, activeValueColour = 0xffffac5c;
+    // The value each dynamic colour row last showed (-1 until the first refresh), and its parameter.
+    std::vector<float> dynamicUiCache;
+    std::vector<juce::AudioProcessorParameter*> dynamicUiParameters;
     juce::OwnedArray<KnobIncrements> knobIncrements;
     juce::OwnedArray<SliderIncrements> sliderIncrements;
     juce::TooltipWindow tooltips{nullptr, 700};

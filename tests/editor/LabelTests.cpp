@@ -188,6 +188,14 @@ StrataLabel* findInSet (const OpalPluginWindow& window, LabelSet set, const char
     return nullptr;
 }
 
+bool isDynamic (const OpalPluginWindow& window, StrataLabel* label)
+{
+    for (int s = 0; s < panel::numLabelSets; ++s)
+        if (window.getLabelSet ((LabelSet)s).contains (label))
+            return true;
+    return false;
+}
+
 // Records what a click does to a parameter: the values written and the gestures around them.
 struct ParameterRecorder : juce::AudioProcessorParameter::Listener
 {
@@ -269,7 +277,9 @@ TEST_F (Labels, EachGroupHasItsLook)
             EXPECT_EQ (label->getJustificationType().getFlags(), look.justification);
             const bool bold = look.bold || (look.group == LabelGroup::fxPage && label->getText() == "FX");
             EXPECT_EQ (label->getFont().isBold(), bold) << label->getText();
-            EXPECT_EQ (label->findColour (juce::Label::textColourId).getARGB(), look.colour);
+            // Labels whose colour follows a parameter take it right after the styling pass.
+            if (!isDynamic (window, label))
+                EXPECT_EQ (label->findColour (juce::Label::textColourId).getARGB(), look.colour);
             bool takes = false, childrenTake = false;
             label->getInterceptsMouseClicks (takes, childrenTake);
             EXPECT_EQ (takes, look.takesMouse) << label->getText();
