@@ -160,6 +160,21 @@ public:
     // without a change gesture around the write.
     std::function<void()> selectSwitchPosition (const char* parameterName, float value, bool inGesture);
 
+    // The processor's locked-parameter list and its "ParameterLock" text from the controls' locks:
+    // locked knobs that offer the lock, then locked buttons, then locked boxes.
+    void storeLockedParameters();
+    // Calls function (control, its parameter or null) for every knob, button and box of the lists.
+    template <typename Function> void forEachControl (Function&& function)
+    {
+        for (auto* knob : knobList)
+            function (static_cast<strata::LockAndLearn&> (*knob), knob->getParameter());
+        for (auto* button : buttonList)
+            function (static_cast<strata::LockAndLearn&> (*button), button->getParameter());
+        for (auto* box : boxList)
+            function (static_cast<strata::LockAndLearn&> (*box),
+                      static_cast<juce::AudioProcessorParameter*> (box->getParameter()));
+    }
+
     // Bottom pages: which components each page shows, and the tabs that choose it.
     void updateBottomPage();
     void showPage (int page);

@@ -83,4 +83,3 @@ void OpalPluginWindow::changeListenerCallback (juce::ChangeBroadcaster* source)
     // The boxes follow at the next poll.
 }
 
-void OpalPluginWindow::actionListenerCallback (const juce::String&) {}

@@ -47,6 +47,20 @@ bool MidiLearnMap::loadFromXml (const juce::XmlElement* root)
     if (root == nullptr)
         return false;
 
+    bool boundAny = false;
+    {
+        const juce::SpinLock::ScopedLockType lock (tablesLock);
+        boundAny = bindAll (*root);
+    }
+
+    // One rewrite leaves the file holding exactly the bindings that survived.
+    if (boundAny)
+        save();
+    return true;
+}
+
+bool MidiLearnMap::bindAll (const juce::XmlElement& root)
+{
     for (auto& entry : controllerByParameter)
         entry.store (-1);
     for (auto& entry : parameterByController)
@@ -64,19 +78,15 @@ bool MidiLearnMap::loadFromXml (const juce::XmlElement* root)
         // The ID first; the name without spaces only when no attribute carries the ID.
         const auto id = attributeName (p);
         const auto name = parameter->getName (64).removeCharacters (" ");
-        const juce::String key = root->hasAttribute (id) ? id : name;
-        const int controller = strata::readIntAttribute (*root, key, -1);
+        const juce::String key = root.hasAttribute (id) ? id : name;
+        const int controller = strata::readIntAttribute (root, key, -1);
         if (controller < 0)
             continue;
 
         bind (p, controller);
         boundAny = true;
     }
-
-    // One rewrite leaves the file holding exactly the bindings that survived.
-    if (boundAny)
-        save();
-    return true;
+    return boundAny;
 }
 
 bool MidiLearnMap::bind (int p, int controller) noexcept
@@ -105,7 +115,12 @@ bool MidiLearnMap::bind (int p, int controller) noexcept
 
 void MidiLearnMap::assign (int parameterIndex, int controller)
 {
-    if (bind (parameterIndex, controller))
+    bool bound = false;
+    {
+        const juce::SpinLock::ScopedLockType lock (tablesLock);
+        bound = bind (parameterIndex, controller);
+    }
+    if (bound)
         save();
 }
 
@@ -114,9 +129,12 @@ void MidiLearnMap::remove (int parameterIndex)
     if (parameterIndex < 0 || parameterIndex >= (int)controllerByParameter.size())
         return;
 
-    const int old = controllerByParameter[(size_t)parameterIndex].exchange (-1);
-    if (isController (old))
-        parameterByController[old].store (-1);
+    {
+        const juce::SpinLock::ScopedLockType lock (tablesLock);
+        const int old = controllerByParameter[(size_t)parameterIndex].exchange (-1);
+        if (isController (old))
+            parameterByController[old].store (-1);
+    }
     changed.store (true);
     save();
 }
@@ -134,6 +152,10 @@ void MidiLearnMap::setLearnTarget (const juce::AudioProcessorParameter* paramete
 bool MidiLearnMap::learn (int controller) noexcept
 {
     if (pendingLearnParameter.load() < 0)
+        return false;
+    // The message thread is changing the tables: the target stays for the next controller message.
+    const juce::SpinLock::ScopedTryLockType lock (tablesLock);
+    if (!lock.isLocked())
         return false;
     const int p = pendingLearnParameter.exchange (-1);
     return p >= 0 && bind (p, controller);
@@ -160,9 +182,17 @@ void MidiLearnMap::save()
     juce::XmlElement root (settings.productName + "_MidiLearn");
     const int count = juce::jmin (processor->getParameters().size(), (int)controllerByParameter.size());
 
+    // A consistent picture of the tables, not one the audio thread is half-way through changing.
+    std::vector<int> controllers ((size_t)count);
+    {
+        const juce::SpinLock::ScopedLockType lock (tablesLock);
+        for (int p = 0; p < count; ++p)
+            controllers[(size_t)p] = controllerByParameter[(size_t)p].load();
+    }
+
     for (int p = 0; p < count; ++p)
     {
-        const int controller = controllerByParameter[(size_t)p].load();
+        const int controller = controllers[(size_t)p];
         if (controller < 0 || processor->getParameters()[p] == nullptr)
             continue;
 

@@ -9,7 +9,7 @@
 
 // The processor's MIDI-learn map: at most one controller per parameter and one parameter per
 // controller, kept in the product's map file. The audio thread learns controllers and looks
-// parameters up without locks; it never touches the file, which the caller of learn has rewritten
+// parameters up without waiting; it never touches the file, which the caller of learn has rewritten
 // elsewhere.
 class MidiLearnMap
 {
@@ -53,6 +53,12 @@ public:
     std::function<void()> onLearnTargetSet;
 
 private:
+    // Held while the two tables change together. The message thread waits for it; the audio thread
+    // only tries it and otherwise leaves the learn target for the next controller message.
+    juce::SpinLock tablesLock;
+
     bool bind (int parameterIndex, int controller) noexcept;
+    // Clears the tables and binds what the document names; true when it bound anything.
+    bool bindAll (const juce::XmlElement& root);
     juce::String attributeName (int parameterIndex) const;
 };
