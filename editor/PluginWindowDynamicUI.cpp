@@ -200,12 +200,17 @@ void OpalPluginWindow::updateDynamicUI (bool force)
         }
     }
 
-    // The oscillator's wave icons follow their switches on every call.
+    // The oscillator's wave icons follow their switches; an icon repaints only when it changes (a
+    // still panel repaints nothing).
     for (int i = 0; i < 3; ++i)
         if (auto* parameter = other ((Other)(pulse + i)))
         {
-            waveformIcons[i].selected = parameter->getValue() >= 0.5f;
-            waveformIcons[i].repaint();
+            const bool selected = parameter->getValue() >= 0.5f;
+            if (force || waveformIcons[i].selected != selected)
+            {
+                waveformIcons[i].selected = selected;
+                waveformIcons[i].repaint();
+            }
         }
 
     // Switches shown by a pair of icons: the upper icon while off, the lower one while on.
