@@ -3,6 +3,7 @@
 #include "editor/ControlTable.h"
 #include "editor/LabelTable.h"
 #include "editor/RoutingWindow.h"
+#include "editor/commands/CommandDesktop.h"
 #include "editor/widgets/Connectors.h"
 #include "editor/widgets/SectionBox.h"
 #include "editor/widgets/SelectorTriangle.h"
@@ -41,7 +42,8 @@ class OpalEditor;
 // GPU drawing, graphics rebuild), PluginWindowSections.cpp (panel build), PluginWindowLabels.cpp
 // (labels, scales, legends and their styling), PluginWindowListeners.cpp
 // (control callbacks and window action messages), PluginWindowPoll.cpp (timers),
-// commands/TopBar.cpp (top bar) and commands/OptionsMenu.cpp (options menu).
+// commands/TopBar.cpp (top bar), commands/PresetCommands.cpp, commands/Randomizer.cpp and
+// commands/OptionsMenu.cpp (options menu).
 class OpalPluginWindow : public juce::Component,
                          public juce::MultiTimer,
                          public juce::Slider::Listener,
@@ -207,6 +209,61 @@ public:
     static constexpr int kPresetPedalAnimationMs = 100;
     static constexpr int kKeysTab = 20, kFxTab = 21, kExtraTab = 22, kFxMasterSwitch = 23;
 
+    // The top bar's commands (commands/TopBar.cpp, commands/PresetCommands.cpp, commands/Randomizer.cpp).
+    void showLogoMenu();
+    void openLinkMenuItem (const juce::URL& url);
+    void toggleNotifications();
+    void bypassClicked();
+    void previousPreset();
+    void nextPreset();
+    void savePreset();
+    // The save dialog's answer: the chosen file, or juce::File() when it was cancelled.
+    void savePresetChosen (const juce::File& file);
+    void deletePreset();
+    // The confirmed delete of the file that the question named.
+    void deletePresetConfirmed (const juce::File& file);
+    void randomizerClicked();
+    void randomizeParameters();
+    void showOptionsMenu();
+
+    // The options menu's commands: product settings, maker-wide preferences and the rest
+    // (commands/SettingsCommands.cpp), colour schemes (commands/ColourSchemeCommands.cpp).
+    void setBackgroundNoise (int level);
+    void toggleLfoTriggerMomentary();
+    void toggleVelocityToVcfEnvelope();
+    void toggleSoftClip();
+    void setMidiChannel (int channel);
+    void setWindowScale (double scale, int width, int height);
+    void setBrightness (float value);
+    void setContrast (float value);
+    void resetBrightnessContrast();
+    // Writes the opposite of the tick the menu showed.
+    void toggleNotificationsPreference (bool shownTick);
+    void toggleLeftHandedMouse();
+    void toggleGpuAcceleration();
+    void toggleDcoLfoExtended();
+    void copyPreset();
+    void pastePreset();
+    void showAbout();
+    void showAudioMidiSettings();
+    void openStoredLink();
+    // A chooser for other synthesizers' presets, then their import (commands/ForeignPresetImport.cpp).
+    void importForeignPresets();
+
+    void selectColourScheme (int scheme);
+    void randomizeColours();
+    void randomizeColoursConfirmed();
+    void randomizeColourScheme();
+    void resetColourSchemes();
+    void resetColourSchemesConfirmed();
+    void importColourSchemes();
+    // The import dialog's answer: the chosen file, or juce::File() when it was cancelled.
+    void importColourSchemesChosen (const juce::File& chosen);
+    void reloadColourSchemes();
+    void exportColourSchemes();
+    // The export dialog's answer, with the scheme file as it was when the command started.
+    void exportColourSchemesChosen (const juce::File& chosen, const juce::File& source);
+
     // Members, in the order they are built; teardown runs the other way.
     strata::LoadingOverlay loadingOverlay;
     AboutWindow aboutPanel;
@@ -282,6 +339,8 @@ public:
     juce::Random random;
     strata::SettingsStore settings;
     std::unique_ptr<juce::FileChooser> fileChooser;
+    // Links, questions, messages and file dialogs of the commands; tests answer them.
+    CommandDesktop desktop{*this, fileChooser};
     OpalProcessor* processor = nullptr;
     OpalEditor* editor = nullptr;
     juce::OpenGLContext gpuContext;

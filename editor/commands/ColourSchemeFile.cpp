@@ -26,6 +26,35 @@ constexpr juce::uint32 fallbackColours[coloursPerScheme] = {0xff823d3d, 0xffbe6a
                                                             0xff3c6c71, 0xff823d3d, 0xffbe6a48, 0xff3c6c71,
                                                             0xffcecbbb, 0xffcecbbb, 0xffcecbbb};
 
+// Every colour a document supplies, in document order; elements that do not fit are skipped.
+template <typename Visit> void forEachColour (const juce::XmlElement& root, Visit&& visit)
+{
+    for (auto* schemeElement : root.getChildIterator())
+    {
+        if (!schemeElement->getTagName().equalsIgnoreCase ("Scheme"))
+            continue;
+        const int slot = strata::readIntAttribute (*schemeElement, "slot", -1);
+        if (slot < 0 || slot >= numSchemes)
+            continue;
+
+        for (auto* colourElement : schemeElement->getChildIterator())
+        {
+            if (!colourElement->getTagName().equalsIgnoreCase ("Color"))
+                continue;
+            const int i = strata::readIntAttribute (*colourElement, "i", -1);
+            if (i < 0 || i >= coloursPerScheme)
+                continue;
+
+            auto value = colourElement->getStringAttribute ("value");
+            if (value.isEmpty())
+                continue;
+            if (value.startsWithIgnoreCase ("0x"))
+                value = value.substring (2);
+            visit (slot, i, juce::Colour ((juce::uint32)value.getHexValue32()));
+        }
+    }
+}
+
 SchemeSet fallbackSet()
 {
     SchemeSet schemes;
@@ -107,32 +136,17 @@ bool fromXml (const juce::XmlElement* root, SchemeSet& schemes, int* current)
     if (current != nullptr)
         *current = juce::jlimit (0, numSchemes - 1, strata::readIntAttribute (*root, "current", 0));
 
-    for (auto* schemeElement : root->getChildIterator())
-    {
-        if (!schemeElement->getTagName().equalsIgnoreCase ("Scheme"))
-            continue;
-        const int slot = strata::readIntAttribute (*schemeElement, "slot", -1);
-        if (slot < 0 || slot >= numSchemes)
-            continue;
-
-        auto& colours = schemes.getReference (slot);
-        for (auto* colourElement : schemeElement->getChildIterator())
-        {
-            if (!colourElement->getTagName().equalsIgnoreCase ("Color"))
-                continue;
-            const int i = strata::readIntAttribute (*colourElement, "i", -1);
-            if (i < 0 || i >= colours.size())
-                continue;
-
-            auto value = colourElement->getStringAttribute ("value");
-            if (value.isEmpty())
-                continue;
-            if (value.startsWithIgnoreCase ("0x"))
-                value = value.substring (2);
-            colours.set (i, juce::Colour ((juce::uint32)value.getHexValue32()));
-        }
-    }
+    // A later element for the same scheme and slot overwrites an earlier one.
+    forEachColour (*root, [&] (int slot, int i, juce::Colour colour) { schemes.getReference (slot).set (i, colour); });
     return true;
+}
+
+bool holdsSchemes (const juce::XmlElement* root)
+{
+    bool any = false;
+    if (root != nullptr)
+        forEachColour (*root, [&] (int, int, juce::Colour) { any = true; });
+    return any;
 }
 
 } // namespace ColourSchemeFile

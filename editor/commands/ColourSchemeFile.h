@@ -30,4 +30,7 @@ juce::String toText (const SchemeSet& schemes, int current, const juce::String& 
 bool fromText (const juce::String& text, SchemeSet& schemes, int* current);
 // The same from a checked document; null reads as no document.
 bool fromXml (const juce::XmlElement* root, SchemeSet& schemes, int* current);
+// Whether a document supplies at least one colour of a scheme, as a colour-scheme file does; the
+// reader takes any document, so an import checks with this first.
+bool holdsSchemes (const juce::XmlElement* root);
 } // namespace ColourSchemeFile

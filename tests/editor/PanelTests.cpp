@@ -167,6 +167,9 @@ TEST_F (Panel, FinishingPassGivesEachKnobClassItsBubbleAndEveryControlItsMenus)
     }
     for (auto* button : window.buttonList)
     {
+        // The top bar's bypass switch leads the list and is never lockable.
+        if (button == &window.bypassButton)
+            continue;
         EXPECT_TRUE (button->lockEnabled && button->leftHandedMouse) << button->getName();
         const bool pedalSwitch = button->getName().endsWith ("Enable") && !button->getName().startsWith ("Arp");
         EXPECT_EQ (button->menuOnGrandparent, pedalSwitch) << button->getName();

@@ -186,3 +186,29 @@ TEST (ColourSchemeFile, WriterShapesTheSetAndReadsBack)
     for (auto& scheme : four)
         EXPECT_EQ (scheme, ColourSchemeFile::fallbackScheme());
 }
+
+TEST (ColourSchemeFile, ImportCheckWantsAtLeastOneUsableColour)
+{
+    const struct
+    {
+        juce::String text;
+        bool holds;
+    } cases[] = {
+        {ColourSchemeFile::toText (ColourSchemeFile::defaultSchemes(), 0, "NACRE"), true},
+        {"<Other><scheme slot=\"4\"><color i=\"10\" value=\"ff0000\"/></scheme></Other>", true},
+        // Exactly the fallback colours are still colours of a scheme file.
+        {fileWithScheme0 ("<Color i=\"0\" value=\"0xff823d3d\"/>"), true},
+        {"<NACRE_sectionColors current=\"2\"/>", false},
+        {"<NACRE_GLOBAL_SETTINGS WindowSize=\"1\"/>", false},
+        {fileWithScheme0 ("<Color i=\"11\" value=\"0xff000000\"/><Color i=\"-1\" value=\"1\"/><Color i=\"2\"/>"),
+         false},
+        {"<x><Scheme slot=\"5\"><Color i=\"0\" value=\"0xff000000\"/></Scheme></x>", false},
+        {"not xml at all", false},
+    };
+    for (const auto& c : cases)
+    {
+        const auto document = juce::parseXML (c.text);
+        EXPECT_EQ (ColourSchemeFile::holdsSchemes (document.get()), c.holds) << c.text;
+    }
+    EXPECT_FALSE (ColourSchemeFile::holdsSchemes (nullptr));
+}
