@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/StrataParameters.h"
 #include "editor/ControlTable.h"
 #include "editor/LabelTable.h"
 #include "editor/RoutingWindow.h"
