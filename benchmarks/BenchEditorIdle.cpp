@@ -1,8 +1,11 @@
 // Opens the editor at scale 1 on an X server and prints the process's CPU time, as a share of one
 // core, over some seconds with nothing happening (idle) or during host automation of every
 // parameter (sweep). The message loop waits for events as a host's does. Uses DISPLAY when it is
-// set, else a virtual X server of its own (Xvfb).
+// set, else a virtual X server of its own (Xvfb) whose screen reports the given refresh rate.
 //   BenchEditorIdle [idle|sweep|empty] [seconds, default 10] [bottom page 0 KEYS, 1 EXTRA, 2 FX; default 0]
+//                   [refresh rate in Hz of the own X server, default 60; 0 = none]
+// JUCE flushes each window's repaints on a timer at the screen's refresh rate, and at 100 Hz when
+// the screen reports none (a bare Xvfb): 0 measures that fallback.
 // "empty" measures an empty window of the same size instead of the editor: what JUCE's window
 // costs by itself.
 #include "core/OpalProcessor.h"
@@ -63,14 +66,15 @@ private:
 // A virtual X server for this run, started and stopped with the project's own script.
 struct OwnXServer
 {
-    OwnXServer()
+    explicit OwnXServer (int refreshHz)
     {
         if (std::getenv ("DISPLAY") != nullptr)
             return;
         state = juce::File::getSpecialLocation (juce::File::tempDirectory)
                     .getChildFile ("nacre-bench-xvfb-" + juce::String (juce::Time::currentTimeMillis()));
-        if (std::system (("\"" + script() + "\" start \"" + state.getFullPathName() + "\" >/dev/null").toRawUTF8()) !=
-            0)
+        if (std::system (("\"" + script() + "\" start \"" + state.getFullPathName() + "\" " + juce::String (refreshHz) +
+                          " >/dev/null")
+                             .toRawUTF8()) != 0)
             return;
         const auto display = state.getChildFile ("display").loadFileAsString().trim();
         setenv ("DISPLAY", display.toRawUTF8(), 1);
@@ -95,6 +99,7 @@ int main (int argc, char** argv)
     const bool empty = argc > 1 && juce::String (argv[1]) == "empty";
     const double seconds = argc > 2 ? juce::jmax (1.0, juce::String (argv[2]).getDoubleValue()) : 10.0;
     const int page = argc > 3 ? juce::jlimit (0, 2, juce::String (argv[3]).getIntValue()) : 0;
+    const int refreshHz = argc > 4 ? juce::jlimit (0, 1000, juce::String (argv[4]).getIntValue()) : 60;
 
     // The editor reads and writes settings: keep them away from the user's own.
     const auto data = juce::File::getSpecialLocation (juce::File::tempDirectory)
@@ -106,7 +111,7 @@ int main (int argc, char** argv)
 
     int status = 1;
     {
-        OwnXServer server;
+        OwnXServer server (refreshHz);
         const juce::ScopedJuceInitialiser_GUI juce;
         if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
         {
@@ -118,7 +123,8 @@ int main (int argc, char** argv)
             // the display names none): a floor no window of ours can go below.
             const auto refresh =
                 juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->verticalFrequencyHz.value_or (0.0);
-            std::printf ("display refresh rate: %.0f Hz\n", refresh);
+            std::printf ("display refresh rate: %.0f Hz%s\n", refresh,
+                         juce::roundToInt (refresh) == 0 ? " (none: JUCE repaints windows at 100 Hz)" : "");
             OpalProcessor processor;
             processor.windowSize = 1.0;
             if (empty)

@@ -1,12 +1,19 @@
 #!/usr/bin/env bash
 # Starts or stops the virtual X server that the window tests draw on.
-#   xvfb.sh start STATE_DIR   starts it and writes its display name (":N") to STATE_DIR/display
-#   xvfb.sh stop STATE_DIR    stops the server that "start" left in STATE_DIR
+#   xvfb.sh start STATE_DIR [HZ]  starts it and writes its display name (":N") to STATE_DIR/display
+#   xvfb.sh stop STATE_DIR        stops the server that "start" left in STATE_DIR
+# HZ (optional, needs xrandr) gives the screen a mode with that refresh rate, as a real display has;
+# without it the screen reports none, and JUCE then flushes each window's repaints at 100 Hz.
 # Several engineers and build trees share one machine, so the server picks a free display number
 # itself (-displayfd) and is stopped by the pid it recorded, never by name.
 set -euo pipefail
 command=${1:?start or stop}
 state=${2:?state folder}
+refresh=${3:-}
+if ! [[ $refresh =~ ^[0-9]*$ ]]; then
+    echo "refresh rate must be a whole number of Hz: $refresh" >&2
+    exit 2
+fi
 
 # JUCE looks these window-manager atoms up only if they already exist; without a window manager
 # to create them, its first window fails with BadAtom.
@@ -27,6 +34,23 @@ stop_server() {
         kill -9 "$pid" 2>/dev/null || true
     fi
     rm -f "$state/pid" "$state/display" "$state/displayfd"
+}
+
+# Xvfb's own mode has no timings (a 0 Hz refresh). A 2560x1600 mode with the standard blanking of
+# that size, its pixel clock chosen for the rate, replaces it. JUCE reads a screen's rate through
+# RandR only when the root window names its work area (_NET_WORKAREA, normally a window manager's).
+set_refresh_rate() {
+    local display=$1 hz=$2 name clock
+    if ! command -v xrandr >/dev/null; then
+        echo "xrandr is missing (x11-xserver-utils): the screen reports no refresh rate" >&2
+        return 0
+    fi
+    name="2560x1600_$hz"
+    clock=$(awk -v hz="$hz" 'BEGIN { printf "%.3f", 3504 * 1658 * hz / 1e6 }')
+    DISPLAY=$display xrandr --newmode "$name" "$clock" 2560 2760 3032 3504 1600 1603 1609 1658 -hsync +vsync
+    DISPLAY=$display xrandr --addmode screen "$name"
+    DISPLAY=$display xrandr --output screen --mode "$name"
+    DISPLAY=$display xprop -root -f _NET_WORKAREA 32c -set _NET_WORKAREA 0,0,2560,1600
 }
 
 case "$command" in
@@ -64,6 +88,9 @@ start)
     for atom in "${atoms[@]}"; do
         DISPLAY=$display xprop -root -f "X_$atom" 32a -set "X_$atom" "$atom"
     done
+    if [ -n "$refresh" ] && [ "$refresh" != 0 ]; then
+        set_refresh_rate "$display" "$refresh"
+    fi
     echo "$display" >"$state/display"
     echo "Xvfb on $display"
     ;;
@@ -71,7 +98,7 @@ stop)
     stop_server
     ;;
 *)
-    echo "usage: $0 start|stop STATE_DIR" >&2
+    echo "usage: $0 start STATE_DIR [HZ] | stop STATE_DIR" >&2
     exit 2
     ;;
 esac
