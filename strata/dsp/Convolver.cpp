@@ -1,5 +1,6 @@
 #include "strata/dsp/Convolver.h"
 
+#include "strata/dsp/ConvolutionKernels.h"
 #include "strata/services/ThreadPriority.h"
 
 #include <algorithm>
@@ -20,28 +21,7 @@ namespace details
 void complexMultiplyAccumulate (float* re, float* im, const float* aRe, const float* aIm, const float* bRe,
                                 const float* bIm, int length) noexcept
 {
-    if (length <= 0)
-        return;
-
-    const int wide = length & ~3;
-    int i = 0;
-    for (; i < wide; i += 4)
-    {
-        const __m128 ar = _mm_load_ps (aRe + i);
-        const __m128 ai = _mm_load_ps (aIm + i);
-        const __m128 br = _mm_load_ps (bRe + i);
-        const __m128 bi = _mm_load_ps (bIm + i);
-        const __m128 r = _mm_sub_ps (_mm_add_ps (_mm_load_ps (re + i), _mm_mul_ps (ar, br)), _mm_mul_ps (ai, bi));
-        const __m128 m = _mm_add_ps (_mm_add_ps (_mm_load_ps (im + i), _mm_mul_ps (ar, bi)), _mm_mul_ps (ai, br));
-        _mm_store_ps (re + i, r);
-        _mm_store_ps (im + i, m);
-    }
-
-    for (; i < length; ++i)
-    {
-        re[i] += aRe[i] * bRe[i] - aIm[i] * bIm[i];
-        im[i] += aRe[i] * bIm[i] + aIm[i] * bRe[i];
-    }
+    convolutionKernels().multiplyAccumulate (re, im, aRe, aIm, bRe, bIm, length);
 }
 
 void complexMultiplyAccumulate (ComplexBuffer& result, const ComplexBuffer& a, const ComplexBuffer& b) noexcept
@@ -249,12 +229,11 @@ void SingleConvolver::computePastSum() noexcept
     const int length = (int)spectrumSize;
     std::fill (pastSum.real.data, pastSum.real.data + stride, 0.0f);
     std::fill (pastSum.imag.data, pastSum.imag.data + stride, 0.0f);
-    for (int i = 1; i < segmentCount; ++i)
-    {
-        const int older = (currentSegment + i) % segmentCount;
-        details::complexMultiplyAccumulate (pastSum.real.data, pastSum.imag.data, impulse->real (i), impulse->imag (i),
-                                            inputReal (older), inputImag (older), length);
-    }
+    // Partition i meets the input block i blocks older, at (currentSegment + i) mod segmentCount.
+    if (segmentCount > 1)
+        details::convolutionKernels().multiplyAccumulateRing (
+            pastSum.real.data, pastSum.imag.data, impulse->real (1), inputSpectra.data, stride, segmentCount,
+            (currentSegment + 1) % segmentCount, segmentCount - 1, length);
 }
 
 void SingleConvolver::advanceSegment() noexcept

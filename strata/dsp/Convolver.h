@@ -50,7 +50,7 @@ struct ComplexBuffer
 
 namespace details
 {
-// re += a * b, element-wise complex. Four elements at a time on 16-byte-aligned arrays.
+// re += a * b, element-wise complex, as wide as the processor allows (ConvolutionKernels.h).
 void complexMultiplyAccumulate (float* re, float* im, const float* aRe, const float* aIm, const float* bRe,
                                 const float* bIm, int length) noexcept;
 void complexMultiplyAccumulate (ComplexBuffer& result, const ComplexBuffer& a, const ComplexBuffer& b) noexcept;

@@ -45,8 +45,6 @@ private:
     };
     static std::shared_ptr<const Tables> tablesFor (size_t n);
 
-    void complexTransform() noexcept;
-
     size_t size = 0;
     std::shared_ptr<const Tables> shared;
     const int* indexWork = nullptr;
