@@ -133,6 +133,7 @@ void BbdChorus::prepare (int maximumBlockSize, int numChannels, double newSample
 
     maximumBlockSize = std::max (1, maximumBlockSize);
     sampleRate = newSampleRate;
+    slewStep = maximumDelaySlope / sampleRate;
     channelCount = numChannels;
 
     lfo.prepare (maximumBlockSize, 2, sampleRate);
@@ -186,28 +187,32 @@ void BbdChorus::reset()
     delayLine.reset();
 }
 
-float BbdChorus::processLine (int channel, float lineInput, double minimum, double maximum) noexcept
+void BbdChorus::updateLineConstants() noexcept
 {
+    const double minimum = minimumDelay (appliedMode);
+    const double maximum = (double)depth * delaySwing (appliedMode) * 4.0 + minimum;
     const double stages = (double)stageCount;
     const double clockFast = stages / (2.0 * minimum);
     const double clockSlow = stages / (2.0 * maximum);
+    line = {appliedMode,         depth, stageCount, minimum, maximum, clockFast, clockSlow, std::log (clockFast),
+            std::log (clockSlow)};
+}
 
-    // The logarithms change only with the stage count, mode or depth.
-    if (clockFast != logCache.clockFast || clockSlow != logCache.clockSlow)
-        logCache = {clockFast, clockSlow, std::log10 (clockFast), std::log10 (clockSlow)};
-
+float BbdChorus::processLine (int channel, float lineInput) noexcept
+{
+    // The clock sweeps geometrically between the clocks of the shortest and the longest delay.
     const auto g = (double)(lfo.getNextValue (channel) * 0.5f + 0.5f);
-    const double clockGeo = std::pow (10.0, logCache.logFast + g * (logCache.logSlow - logCache.logFast));
+    const double clockGeo = std::exp (line.logFast + g * (line.logSlow - line.logFast));
     double clockHz = clockGeo;
 
     if (delayLawBlend <= 0.5f)
     {
-        const double clockLin = stages / (2.0 * (minimum + g * (maximum - minimum)));
+        const double clockLin = (double)line.stages / (2.0 * (line.minimum + g * (line.maximum - line.minimum)));
         clockHz = clockLin + 2.0 * delayLawBlend * (clockGeo - clockLin);
     }
     else
     {
-        const double clockLin2 = clockFast + g * (clockSlow - clockFast);
+        const double clockLin2 = line.clockFast + g * (line.clockSlow - line.clockFast);
         clockHz = clockGeo + 2.0 * (delayLawBlend - 0.5) * (clockLin2 - clockGeo);
     }
 
@@ -215,21 +220,21 @@ float BbdChorus::processLine (int channel, float lineInput, double minimum, doub
     const double wanted = BbdDelayLine::delayForClock (stageCount, clockHz);
 
     if (heard < 0.0)
-    {
         heard = wanted;
-    }
     else
-    {
-        const double step = maximumDelaySlope / sampleRate;
-        heard += juce::jlimit (-step, step, wanted - heard);
-    }
+        heard += juce::jlimit (-slewStep, slewStep, wanted - heard);
 
     delayLine.setClock (BbdDelayLine::clockForDelay (stageCount, heard));
     delayLine.applyClock (channel);
-    auto y = delayLine.readSample (channel);
-    y = outputLowPass.processSample (channel, y);
-    y = toneLowPass.processSample (channel, y);
+    const auto y = delayLine.readUnsaturated (channel);
     delayLine.writeSample (channel, lineInput);
+    return y;
+}
+
+float BbdChorus::finishLine (int channel, float saturated) noexcept
+{
+    auto y = outputLowPass.processSample (channel, saturated);
+    y = toneLowPass.processSample (channel, y);
     return y * outputGain;
 }
 
@@ -257,22 +262,32 @@ void BbdChorus::processFrame (float inputLeft, float inputRight, float& wetLeft,
         wetLeft = wetRight = 0.0f;
         return;
     }
-    wetLeft = processChannel (0, inputLeft);
-    wetRight = processChannel (1, inputRight);
+
+    refreshLineConstants();
+    const auto lineLeft = processLine (0, filterInput (0, inputLeft));
+    const auto lineRight = processLine (1, filterInput (1, inputRight));
+    // The two saturations are independent: the processor overlaps them.
+    const auto saturatedLeft = delayLine.saturate (lineLeft);
+    const auto saturatedRight = delayLine.saturate (lineRight);
+    wetLeft = finishLine (0, saturatedLeft);
+    wetRight = finishLine (1, saturatedRight);
 }
 
-float BbdChorus::processChannel (int channel, float input) noexcept
+float BbdChorus::filterInput (int channel, float input) noexcept
 {
     // A non-finite sample would poison the line and its filters for good.
     if (!std::isfinite (input))
         input = 0.0f;
 
-    const double minimum = minimumDelay (appliedMode);
-    const double maximum = (double)depth * delaySwing (appliedMode) * 4.0 + minimum;
+    const auto x = inputHighPass.processSample (channel, input);
+    return inputLowPass.processSample (channel, x);
+}
 
-    auto x = inputHighPass.processSample (channel, input);
-    x = inputLowPass.processSample (channel, x);
-    return processLine (channel, x, minimum, maximum);
+float BbdChorus::processChannel (int channel, float input) noexcept
+{
+    refreshLineConstants();
+    const auto y = processLine (channel, filterInput (channel, input));
+    return finishLine (channel, delayLine.saturate (y));
 }
 
 void BbdChorus::processBlock (juce::dsp::AudioBlock<float> block) noexcept
@@ -283,8 +298,7 @@ void BbdChorus::processBlock (juce::dsp::AudioBlock<float> block) noexcept
     if (changed.exchange (false, std::memory_order_acq_rel))
         updateLfo();
 
-    const double minimum = minimumDelay (appliedMode);
-    const double maximum = (double)depth * delaySwing (appliedMode) * 4.0 + minimum;
+    refreshLineConstants();
     const auto numChannels = std::min<int> (2, (int)block.getNumChannels());
     const auto numSamples = std::min<int> (blockBuffer.getNumSamples(), (int)block.getNumSamples());
 
@@ -313,12 +327,8 @@ void BbdChorus::processBlock (juce::dsp::AudioBlock<float> block) noexcept
     {
         for (int i = 0; i < numSamples; ++i)
         {
-            auto input = blockBuffer.getSample (c, i);
-            if (!std::isfinite (input))
-                input = 0.0f;
-            auto x = inputHighPass.processSample (c, input);
-            x = inputLowPass.processSample (c, x);
-            block.setSample (c, i, processLine (c, x, minimum, maximum));
+            const auto y = processLine (c, filterInput (c, blockBuffer.getSample (c, i)));
+            block.setSample (c, i, finishLine (c, delayLine.saturate (y)));
         }
     }
 }

@@ -74,8 +74,17 @@ public:
 private:
     void updateLfo() noexcept;
     void applyNominalCutoffs();
-    float processLine (int channel, float lineInput, double minimum, double maximum) noexcept;
+    float filterInput (int channel, float input) noexcept;
+    // The line's sample for the channel before its saturation; writes the line input.
+    float processLine (int channel, float lineInput) noexcept;
+    float finishLine (int channel, float saturated) noexcept;
     float processChannel (int channel, float input) noexcept;
+    void refreshLineConstants() noexcept
+    {
+        if (line.mode != appliedMode || line.depth != depth || line.stages != stageCount)
+            updateLineConstants();
+    }
+    void updateLineConstants() noexcept;
 
     strata::MultichannelLfo<float> lfo;
     BbdDelayLine delayLine{192000};
@@ -101,11 +110,16 @@ private:
     std::array<double, 2> currentDelay{-1.0, -1.0};
     int appliedMode = 0;
 
-    struct ClockLogs
+    // What the delay range gives the clock sweep; changes only with the mode, depth or stage count.
+    struct LineConstants
     {
-        double clockFast = 0.0, clockSlow = 0.0, logFast = 0.0, logSlow = 0.0;
+        int mode = -1;
+        float depth = -1.0f;
+        int stages = -1;
+        double minimum = 0.0, maximum = 0.0, clockFast = 0.0, clockSlow = 0.0, logFast = 0.0, logSlow = 0.0;
     };
-    ClockLogs logCache;
+    LineConstants line;
+    double slewStep = maximumDelaySlope / 44100.0;
     bool prepared = false;
 
     static constexpr float inputHighPassHz = 15.915494f, inputLowPassHz = 7234.3154f, outputLowPassHz = 18000.0f;

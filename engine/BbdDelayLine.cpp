@@ -3,7 +3,7 @@
 #include <cmath>
 
 BbdDelayLine::BbdDelayLine (int capacityInSamples)
-    : delay (std::max (4, capacityInSamples)), capacity (std::max (4, capacityInSamples))
+    : capacity (std::max (4, capacityInSamples)), ringLength (capacity + 1)
 {
     initialise();
 }
@@ -34,7 +34,9 @@ void BbdDelayLine::prepare (int blockSize, int numChannels, double newSampleRate
     sampleRate = newSampleRate;
     channelCount = std::max (1, numChannels);
     blockSize = std::max (1, blockSize);
-    delay.prepare ({sampleRate, (juce::uint32)blockSize, (juce::uint32)channelCount});
+    ring.assign ((size_t)channelCount * (size_t)ringLength, 0.0f);
+    writePositions.assign ((size_t)channelCount, 0);
+    readPositions.assign ((size_t)channelCount, 0);
 
     shelf.setFrequency ((double)((float)sampleRate * 3.0f / 44100.0f));
     shelf.prepare ((juce::uint32)blockSize, channelCount, sampleRate);
@@ -55,7 +57,9 @@ void BbdDelayLine::reset()
     if (sampleRate < 0.0 || !prepared)
         return;
 
-    delay.reset();
+    std::fill (ring.begin(), ring.end(), 0.0f);
+    std::fill (writePositions.begin(), writePositions.end(), 0);
+    std::fill (readPositions.begin(), readPositions.end(), 0);
     shelf.reset (0.0);
 
     for (auto& section : sections)
@@ -69,7 +73,7 @@ void BbdDelayLine::applyClock (int /*channel*/) noexcept
     const bool clockUsable = clock > 0.0 && std::isfinite (clock);
     const double delaySeconds = clockUsable ? delayForClock (stageCount, clock) : 1.0e9;
     const auto longest = (float)(capacity - 4);
-    delay.setDelay (juce::jlimit (1.0f, longest, (float)(delaySeconds * sampleRate)));
+    setDelay (juce::jlimit (1.0f, longest, (float)(delaySeconds * sampleRate)));
 
     const auto highest = (float)sampleRate * 0.49f;
     float cutoff = highest;
@@ -85,29 +89,91 @@ void BbdDelayLine::applyClock (int /*channel*/) noexcept
     if (cutoff != appliedCutoff)
     {
         appliedCutoff = cutoff;
-        sections[0].setCutoffFrequency (cutoff);
-        for (size_t i = 1; i < sections.size(); ++i)
-            sections[i].setCutoffFrequencyFrom (sections[0]);
+        const auto tangent = (float)strata::fastmath::tanOfAngle (sections[0].cutoffAngle (cutoff));
+        for (auto& section : sections)
+            section.setCutoffFrequencyAndTangent (cutoff, tangent);
     }
 
-    if (clockUsable && clock >= sampleRate)
+    hold.holdLength = clockUsable ? holdLengthFor (sampleRate, clock) : 100;
+}
+
+int BbdDelayLine::holdLengthFor (double rate, double clockHz) noexcept
+{
+    if (clockHz >= rate)
+        return 1;
+
+    // The hold length follows the decimal law 10^(2 f) with f = log10 (rate / clock) / 2 in single
+    // precision, which is rate / clock within a relative 4e-7 (ratios up to 100). Away from whole
+    // numbers the integer part of the plain ratio is therefore the same; close to one the law itself
+    // decides.
+    const double ratio = rate / clockHz;
+    if (ratio >= 101.0)
+        return 100;
+
+    const double whole = std::floor (ratio);
+    if (ratio < 100.0 && ratio - whole > 1.0e-3 && whole + 1.0 - ratio > 1.0e-3)
+        return std::max (1, (int)whole);
+
+    const auto f = (float)(std::log10 (ratio) * 0.5);
+    const auto e = f < 0.0f ? 0.0f : (f > 1.0f ? 2.0f : 2.0f * f);
+    return std::max (1, (int)std::pow (10.0f, e));
+}
+
+void BbdDelayLine::setDelay (float samples) noexcept
+{
+    // As a third-order Lagrange delay line places its four taps: one sample earlier, so that the
+    // fraction lies between 1 and 2 and the taps surround the wanted point.
+    delay = juce::jlimit (0.0f, (float)capacity, samples);
+    delayWhole = (int)delay; // delay >= 0: truncation is the floor
+    delayFraction = delay - (float)delayWhole;
+    if (delayWhole >= 1)
     {
-        hold.holdLength = 1;
-    }
-    else
-    {
-        const auto f = clockUsable ? (float)(std::log10 (sampleRate / clock) * 0.5) : 1.0f;
-        const auto e = f < 0.0f ? 0.0f : (f > 1.0f ? 2.0f : 2.0f * f);
-        hold.holdLength = std::max (1, (int)std::pow (10.0f, e));
+        delayFraction++;
+        delayWhole--;
     }
 }
 
-float BbdDelayLine::readSample (int channel) noexcept
+float BbdDelayLine::interpolate (int channel) const noexcept
+{
+    auto index1 = readPositions[(size_t)channel] + delayWhole;
+    auto index2 = index1 + 1;
+    auto index3 = index2 + 1;
+    auto index4 = index3 + 1;
+
+    if (index4 >= ringLength)
+    {
+        index1 -= index1 >= ringLength ? ringLength : 0;
+        index2 -= index2 >= ringLength ? ringLength : 0;
+        index3 -= index3 >= ringLength ? ringLength : 0;
+        index4 -= ringLength;
+    }
+
+    const auto* samples = ring.data() + (size_t)channel * (size_t)ringLength;
+    const auto value1 = samples[index1];
+    const auto value2 = samples[index2];
+    const auto value3 = samples[index3];
+    const auto value4 = samples[index4];
+
+    const auto d1 = delayFraction - 1.f;
+    const auto d2 = delayFraction - 2.f;
+    const auto d3 = delayFraction - 3.f;
+
+    const auto c1 = -d1 * d2 * d3 / 6.f;
+    const auto c2 = d2 * d3 * 0.5f;
+    const auto c3 = -d1 * d3 * 0.5f;
+    const auto c4 = d1 * d2 / 6.f;
+
+    return value1 * c1 + delayFraction * (value2 * c2 + value3 * c3 + value4 * c4);
+}
+
+float BbdDelayLine::readUnsaturated (int channel) noexcept
 {
     if (!prepared)
         return 0.0f;
 
-    auto y = delay.popSample (channel);
+    auto y = interpolate (channel);
+    auto& position = readPositions[(size_t)channel];
+    position = position == 0 ? ringLength - 1 : position - 1;
 
     if (holdEnabled)
     {
@@ -129,7 +195,7 @@ float BbdDelayLine::readSample (int channel) noexcept
             y = (float)shelf.processSample (channel, (double)y);
     }
 
-    return std::atan (y * halfPi) * twoOverPi;
+    return y;
 }
 
 void BbdDelayLine::processBlock (juce::dsp::AudioBlock<float> block) noexcept

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "strata/dsp/FastMath.h"
 #include "strata/dsp/IirFilter.h"
 #include "strata/dsp/TptFilters.h"
 
@@ -21,11 +22,17 @@ public:
 
     void setClock (double hz) noexcept { clock = hz; }
     void applyClock (int channel) noexcept;
-    float readSample (int channel) noexcept;
+    float readSample (int channel) noexcept { return saturate (readUnsaturated (channel)); }
+    // readSample in two steps, so that a caller can saturate both channels' samples together.
+    float readUnsaturated (int channel) noexcept;
+    float saturate (float y) const noexcept { return strata::fastmath::atan (y * halfPi) * twoOverPi; }
     void writeSample (int channel, float sample) noexcept
     {
-        if (prepared)
-            delay.pushSample (channel, sample);
+        if (!prepared)
+            return;
+        auto& position = writePositions[(size_t)channel];
+        ring[(size_t)channel * (size_t)ringLength + (size_t)position] = sample;
+        position = position == 0 ? ringLength - 1 : position - 1;
     }
 
     void setStageCount (int stages) noexcept { stageCount = stages; }
@@ -44,13 +51,15 @@ public:
 
     double getClock() const noexcept { return clock; }
     int getStageCount() const noexcept { return stageCount; }
-    float getDelayInSamples() const noexcept { return delay.getDelay(); }
+    float getDelayInSamples() const noexcept { return delay; }
     float getSectionCutoff() const noexcept { return sections[0].getCutoffFrequency(); }
     int getHoldLength() const noexcept { return hold.holdLength; }
     const strata::IirFilter<double>& getShelf() const noexcept { return shelf; }
 
     // Q of each second-order section of the eighth-order Butterworth low-pass.
     static float sectionQ (int section) noexcept;
+    // Samples the hold keeps for a clock: the integer part of sampleRate / clock within [1, 100].
+    static int holdLengthFor (double sampleRate, double clockHz) noexcept;
 
 private:
     struct HoldState
@@ -61,6 +70,8 @@ private:
     };
 
     void initialise();
+    void setDelay (float samples) noexcept;
+    float interpolate (int channel) const noexcept;
 
     double sampleRate = 44100.0;
     int channelCount = 2;
@@ -70,8 +81,14 @@ private:
     bool holdEnabled = true;
     float holdAmount = 1.0f;
     bool shelfEnabled = true;
-    juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Lagrange3rd> delay;
+    // The delay memory: one ring per channel, written backwards, read with third-order Lagrange
+    // interpolation; holds a delay of up to capacity samples.
     int capacity;
+    int ringLength;
+    std::vector<float> ring;
+    std::vector<int> writePositions, readPositions;
+    float delay = 0.0f, delayFraction = 0.0f;
+    int delayWhole = 0;
     std::array<strata::StateVariableTptFilter<float>, 4> sections;
     // Double precision: a 3 Hz shelf at audio rates is too ill-conditioned for single precision.
     strata::IirFilter<double> shelf;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "strata/dsp/FastMath.h"
 #include "strata/dsp/RampedGain.h"
 
 #include <cmath>
@@ -144,7 +145,7 @@ private:
         switch (waveform)
         {
         case 0:
-            return (SampleType)-std::cos (w);
+            return (SampleType)-fastmath::cosOfPhase (w); // w lies in [0, 2 pi]
         case 1:
         {
             const auto d = (SampleType)(w / pi);

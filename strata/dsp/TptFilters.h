@@ -161,6 +161,23 @@ public:
         applyTangent (other.g);
     }
 
+    // The angle pi * hz / sampleRate whose tangent setCutoffFrequency takes (hz kept below Nyquist), and
+    // setCutoffFrequency with that tangent worked out by the caller.
+    double cutoffAngle (SampleType hz) const noexcept
+    {
+        const auto limited = tpt::limitCutoff ((double)hz, sampleRate);
+        if constexpr (std::is_same_v<SampleType, float>)
+            return (double)(float)(3.1415927f * (float)limited) / sampleRate;
+        else
+            return 3.14159265358979323846 * limited / sampleRate;
+    }
+
+    void setCutoffFrequencyAndTangent (SampleType hz, SampleType tangent) noexcept
+    {
+        cutoff = hz;
+        applyTangent (tangent);
+    }
+
     void setResonance (SampleType newResonance) noexcept
     {
         resonance = newResonance;
@@ -257,12 +274,7 @@ public:
 private:
     void update() noexcept
     {
-        const auto limited = tpt::limitCutoff ((double)cutoff, sampleRate);
-
-        if constexpr (std::is_same_v<SampleType, float>)
-            applyTangent ((float)std::tan ((double)(float)(3.1415927f * (float)limited) / sampleRate));
-        else
-            applyTangent ((SampleType)std::tan (3.14159265358979323846 * limited / sampleRate));
+        applyTangent ((SampleType)std::tan (cutoffAngle (cutoff)));
     }
 
     void applyTangent (SampleType tangent) noexcept

@@ -50,6 +50,37 @@ TEST (BbdDelayLine, ClockSetsDelayCutoffAndHoldLength)
         EXPECT_NEAR (BbdDelayLine::sectionQ (q), butterworthQ[q], 1.0e-6f);
 }
 
+// The hold length is the decimal law's 10^(2 f), f = log10 (rate / clock) / 2 in single precision,
+// truncated: ratios at, just off and between whole numbers, at every rate, give what the law gives.
+TEST (BbdDelayLine, HoldLengthFollowsTheDecimalLawAtAndBetweenWholeRatios)
+{
+    auto decimalLaw = [] (double rate, double clock)
+    {
+        if (clock >= rate)
+            return 1;
+        const auto f = (float)(std::log10 (rate / clock) * 0.5);
+        const auto e = f < 0.0f ? 0.0f : (f > 1.0f ? 2.0f : 2.0f * f);
+        return std::max (1, (int)std::pow (10.0f, e));
+    };
+
+    int checked = 0;
+    for (const double rate : {22050.0, 44100.0, 48000.0, 88200.0, 96000.0, 192000.0})
+    {
+        for (int whole = 1; whole <= 102; ++whole)
+            for (const double offset : {-1.0e-3, -1.0e-6, -1.0e-12, 0.0, 1.0e-12, 1.0e-6, 1.0e-3, 0.25, 0.5})
+            {
+                const double clock = rate / (whole + offset);
+                EXPECT_EQ (BbdDelayLine::holdLengthFor (rate, clock), decimalLaw (rate, clock))
+                    << rate << " Hz, ratio " << whole << " + " << offset;
+                ++checked;
+            }
+
+        for (const double clock : {rate, rate * 1.5, rate / 1.0000001, rate / 150.0, 1.0})
+            EXPECT_EQ (BbdDelayLine::holdLengthFor (rate, clock), decimalLaw (rate, clock)) << rate << " Hz";
+    }
+    EXPECT_GT (checked, 5000);
+}
+
 TEST (BbdDelayLine, MeasuredDelayFollowsStagesAndClock)
 {
     for (double fs : {44100.0, 96000.0})
