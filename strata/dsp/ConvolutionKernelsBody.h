@@ -7,11 +7,50 @@
 #include "strata/dsp/ConvolutionKernels.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace strata::details::NACRE_KERNEL_NAMESPACE
 {
 namespace
 {
+// Four lanes of the split steps at a time; vector extensions compute element by element as the
+// scalar code does, at whatever width the target gives them.
+typedef double Doubles __attribute__ ((vector_size (32)));
+typedef float Floats __attribute__ ((vector_size (16)));
+
+Doubles reversed (Doubles v) noexcept
+{
+    return Doubles{v[3], v[2], v[1], v[0]};
+}
+
+Doubles loadDoubles (const double* p) noexcept
+{
+    Doubles v;
+    std::memcpy (&v, p, sizeof (v));
+    return v;
+}
+
+// p[0..3] with the lanes reversed: the values at p[3], p[2], p[1], p[0].
+Doubles loadDoublesReversed (const double* p) noexcept
+{
+    return reversed (loadDoubles (p));
+}
+
+Doubles loadFloats (const float* p, bool reverse) noexcept
+{
+    Floats v;
+    std::memcpy (&v, p, sizeof (v));
+    const auto wide = __builtin_convertvector(v, Doubles);
+    return reverse ? reversed (wide) : wide;
+}
+
+void storeFloats (float* p, Doubles v, bool reverse) noexcept
+{
+    if (reverse)
+        v = reversed (v);
+    const auto narrow = __builtin_convertvector(v, Floats);
+    std::memcpy (p, &narrow, sizeof (narrow));
+}
 
 void multiplyAccumulateWide (float* __restrict re, float* __restrict im, const float* __restrict aRe,
                              const float* __restrict aIm, const float* __restrict bRe, const float* __restrict bIm,
@@ -140,6 +179,55 @@ void complexTransform (size_t m, double* xr, double* xi, const double* tables) n
             butterflies (xr + g, xi + g, xr + g + h, xi + g + h, cosTable + h, sinTable + h, h);
 }
 
+// Bins k and m - k of the real spectrum for k in [from, to), from the complex transform of the
+// even and odd samples.
+void splitForward (const double* __restrict zr, const double* __restrict zi, const double* __restrict splitCos,
+                   const double* __restrict splitSin, float* __restrict re, float* __restrict im, size_t m, size_t from,
+                   size_t to) noexcept
+{
+    size_t k = from;
+    for (; k + 4 <= to; k += 4)
+    {
+        // Lanes k .. k + 3 and their partners m - k .. m - k - 3.
+        const size_t q = m - k - 3;
+        const Doubles ar = loadDoubles (zr + k), ai = loadDoubles (zi + k);
+        const Doubles br = loadDoublesReversed (zr + q), bi = loadDoublesReversed (zi + q);
+
+        const Doubles evenR = 0.5 * (ar + br), evenI = 0.5 * (ai - bi);
+        const Doubles oddR = 0.5 * (ai + bi), oddI = -0.5 * (ar - br);
+
+        const Doubles c = loadDoubles (splitCos + k), s = loadDoubles (splitSin + k);
+        const Doubles tr = c * oddR + s * oddI;
+        const Doubles ti = c * oddI - s * oddR;
+
+        storeFloats (re + k, evenR + tr, false);
+        storeFloats (im + k, evenI + ti, false);
+        storeFloats (re + q, evenR - tr, true);
+        storeFloats (im + q, ti - evenI, true);
+    }
+
+    for (; k < to; ++k)
+    {
+        const size_t q = m - k;
+        const double ar = zr[k], ai = zi[k];
+        const double br = zr[q], bi = zi[q];
+
+        const double evenR = 0.5 * (ar + br), evenI = 0.5 * (ai - bi);
+        const double oddR = 0.5 * (ai + bi), oddI = -0.5 * (ar - br);
+
+        const double c = splitCos[k], s = splitSin[k];
+        // W^k = c - i s; W^(m-k) = -c - i s
+        const double tr = c * oddR + s * oddI;
+        const double ti = c * oddI - s * oddR;
+
+        re[k] = (float)(evenR + tr);
+        im[k] = (float)(evenI + ti);
+        // Bin m - k is the conjugate of bin k + m, which is even - W^k odd.
+        re[q] = (float)(evenR - tr);
+        im[q] = (float)(ti - evenI);
+    }
+}
+
 void forward (size_t m, double* work, const int* rev, const double* tables, const float* data, float* re,
               float* im) noexcept
 {
@@ -163,26 +251,12 @@ void forward (size_t m, double* work, const int* rev, const double* tables, cons
     re[m] = (float)(zr[0] - zi[0]);
     im[m] = 0.0f;
 
-    // Bins k and m - k come from the same pair of complex values.
-    for (size_t k = 1; k <= m / 2; ++k)
+    // Bins k and m - k come from the same pair of complex values; the middle bin is its own pair.
+    const size_t half = m / 2;
+    if (half >= 1)
     {
-        const size_t q = m - k;
-        const double ar = zr[k], ai = zi[k];
-        const double br = zr[q], bi = zi[q];
-
-        const double evenR = 0.5 * (ar + br), evenI = 0.5 * (ai - bi);
-        const double oddR = 0.5 * (ai + bi), oddI = -0.5 * (ar - br);
-
-        const double c = splitCos[k], s = splitSin[k];
-        // W^k = c - i s; W^(m-k) = -c - i s
-        const double tr = c * oddR + s * oddI;
-        const double ti = c * oddI - s * oddR;
-
-        re[k] = (float)(evenR + tr);
-        im[k] = (float)(evenI + ti);
-        // Bin m - k is the conjugate of bin k + m, which is even - W^k odd.
-        re[q] = (float)(evenR - tr);
-        im[q] = (float)(ti - evenI);
+        splitForward (zr, zi, splitCos, splitSin, re, im, m, 1, half);
+        splitForward (zr, zi, splitCos, splitSin, re, im, m, half, half + 1);
     }
 }
 
@@ -203,7 +277,37 @@ void inverse (size_t m, double* work, const int* rev, const double* tables, floa
         zi[p] = -(x0 - xm);
     }
 
-    for (size_t k = 1; k <= m / 2; ++k)
+    size_t k = 1;
+    for (; k + 4 <= m / 2; k += 4)
+    {
+        // Lanes k .. k + 3 and their partners m - k .. m - k - 3, none of them the middle bin.
+        const size_t q = m - k - 3;
+        const Doubles xr = loadFloats (re + k, false), xi = loadFloats (im + k, false);
+        const Doubles yr = loadFloats (re + q, true), yi = loadFloats (im + q, true);
+        const Doubles c = loadDoubles (splitCos + k), s = loadDoubles (splitSin + k);
+
+        const Doubles ar = xr + yr, ai = xi - yi;
+        const Doubles br = xr - yr, bi = xi + yi;
+        const Doubles fr = br * c - bi * s, fi = br * s + bi * c;
+        const Doubles lowR = ar - fi, lowI = -(ai + fr);
+
+        const Doubles ar2 = yr + xr, ai2 = yi - xi;
+        const Doubles br2 = yr - xr, bi2 = yi + xi;
+        const Doubles fr2 = -br2 * c - bi2 * s, fi2 = br2 * s - bi2 * c;
+        const Doubles highR = ar2 - fi2, highI = -(ai2 + fr2);
+
+        for (int lane = 0; lane < 4; ++lane)
+        {
+            const auto p = (size_t)rev[k + (size_t)lane];
+            zr[p] = lowR[lane];
+            zi[p] = lowI[lane];
+            const auto pq = (size_t)rev[m - k - (size_t)lane];
+            zr[pq] = highR[lane];
+            zi[pq] = highI[lane];
+        }
+    }
+
+    for (; k <= m / 2; ++k)
     {
         const size_t q = m - k;
         const double xr = re[k], xi = im[k];

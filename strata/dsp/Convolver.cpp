@@ -220,6 +220,7 @@ bool SingleConvolver::init (std::shared_ptr<const PartitionSpectra> partitions, 
 
     currentSegment = 0;
     inputFill = 0;
+    lastWholeSlot = -1;
     ready.store (true, std::memory_order_release);
     return true;
 }
@@ -266,7 +267,6 @@ void SingleConvolver::process (const float* input, float* output, int length) no
         return;
 
     const int B = blockSize;
-    const int spectrumLength = (int)spectrumSize;
     // Direct convolution with the first partition costs fill + 1 multiplications per output
     // sample; past about this many per piece a pair of transforms is cheaper.
     const int64_t directLimit = 3 * (int64_t)B * (log2Of (fftSize) + 1);
@@ -281,26 +281,17 @@ void SingleConvolver::process (const float* input, float* output, int length) no
 
         if (inputFill == 0 && n == B)
         {
-            // A whole block at once: plain overlap-add.
+            // A whole block at once: plain overlap-add. input may alias output: the block is
+            // copied before any output is written.
             std::copy (input + done, input + done + B, fftWork.data);
             std::fill (fftWork.data + B, fftWork.data + fftSize, 0.0f);
             fft.fft (fftWork.data, currentReal, currentImag);
-
-            computePastSum();
-            std::copy (pastSum.real.data, pastSum.real.data + spectrumLength, blockSum.real.data);
-            std::copy (pastSum.imag.data, pastSum.imag.data + spectrumLength, blockSum.imag.data);
-            details::complexMultiplyAccumulate (blockSum.real.data, blockSum.imag.data, currentReal, currentImag,
-                                                impulse->real (0), impulse->imag (0), spectrumLength);
-            fft.ifft (fftWork.data, blockSum.real.data, blockSum.imag.data);
-
-            // input may alias output: the block is already copied.
-            details::sum (output + done, fftWork.data, overlap.data, B);
-            std::copy (fftWork.data + B, fftWork.data + fftSize, overlap.data);
-            advanceSegment();
+            convolveWholeBlock (output + done);
             done += n;
             continue;
         }
 
+        lastWholeSlot = -1;
         if (inputFill == 0)
         {
             // What earlier blocks contribute to this one, while it arrives in pieces.
@@ -348,6 +339,40 @@ void SingleConvolver::process (const float* input, float* output, int length) no
     }
 }
 
+void SingleConvolver::convolveWholeBlock (float* output) noexcept
+{
+    const int spectrumLength = (int)spectrumSize;
+    const float* currentReal = inputReal (currentSegment);
+    const float* currentImag = inputImag (currentSegment);
+    computePastSum();
+    std::copy (pastSum.real.data, pastSum.real.data + spectrumLength, blockSum.real.data);
+    std::copy (pastSum.imag.data, pastSum.imag.data + spectrumLength, blockSum.imag.data);
+    details::complexMultiplyAccumulate (blockSum.real.data, blockSum.imag.data, currentReal, currentImag,
+                                        impulse->real (0), impulse->imag (0), spectrumLength);
+    fft.ifft (fftWork.data, blockSum.real.data, blockSum.imag.data);
+
+    details::sum (output, fftWork.data, overlap.data, blockSize);
+    std::copy (fftWork.data + blockSize, fftWork.data + fftSize, overlap.data);
+    lastWholeSlot = currentSegment;
+    advanceSegment();
+}
+
+const float* SingleConvolver::lastWholeBlockSpectrum() const noexcept
+{
+    return lastWholeSlot >= 0 ? inputReal (lastWholeSlot) : nullptr;
+}
+
+void SingleConvolver::processWholeBlock (const float* spectrum, uint64_t spectrumStride, float* output) noexcept
+{
+    const juce::ScopedNoDenormals noDenormals;
+
+    if (segmentCount == 0 || !ready.load (std::memory_order_acquire) || inputFill != 0 || spectrumStride != stride)
+        return;
+
+    std::copy (spectrum, spectrum + 2 * stride, inputReal (currentSegment));
+    convolveWholeBlock (output);
+}
+
 void SingleConvolver::clear() noexcept
 {
     const bool wasReady = ready.load (std::memory_order_acquire);
@@ -364,6 +389,7 @@ void SingleConvolver::clear() noexcept
 
     ready.store (wasReady, std::memory_order_release);
     currentSegment = 0;
+    lastWholeSlot = -1;
     clearing.store (false, std::memory_order_release);
 }
 
@@ -381,6 +407,7 @@ void SingleConvolver::reset() noexcept
     blockSize = fftSize = segmentCount = 0;
     spectrumSize = stride = 0;
     currentSegment = inputFill = 0;
+    lastWholeSlot = -1;
 }
 
 //==============================================================================
@@ -468,7 +495,13 @@ void DoubleConvolver::process (const float* input, float* output, int length) no
 
         if (!nearPlayback.isEmpty() && tailFill % H == 0)
         {
-            nearStage.process (tailBlock.data + tailFill - H, nearResult.data + tailFill - H, H);
+            // When these H samples are the head's last whole block, the near tail takes its
+            // spectrum rather than transforming the same samples again.
+            const float* spectrum = n == H && done + n == length ? headStage.lastWholeBlockSpectrum() : nullptr;
+            if (spectrum != nullptr)
+                nearStage.processWholeBlock (spectrum, headStage.getSpectrumStride(), nearResult.data + tailFill - H);
+            else
+                nearStage.process (tailBlock.data + tailFill - H, nearResult.data + tailFill - H, H);
             if (tailFill == T)
                 nearResult.swapWith (nearPlayback);
         }

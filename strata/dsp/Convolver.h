@@ -142,6 +142,15 @@ public:
     // Overwrites output[0, length) with the convolution; input and output may be the same array.
     void process (const float* input, float* output, int length) noexcept;
 
+    // A whole block whose spectrum another stage of the same block size has already made (real
+    // parts, then imaginary parts spectrumStride floats later): the same as process with that
+    // block, without the forward transform. Does nothing unless a block starts here.
+    void processWholeBlock (const float* spectrum, uint64_t spectrumStride, float* output) noexcept;
+    // The spectrum of the block the last call ended with, when that call ended with a whole block
+    // given at once; null otherwise. Valid until the next call.
+    const float* lastWholeBlockSpectrum() const noexcept;
+    uint64_t getSpectrumStride() const noexcept { return stride; }
+
     // Forgets the input history and keeps the IR.
     void clear() noexcept;
 
@@ -153,6 +162,8 @@ public:
 
 private:
     void computePastSum() noexcept;
+    // The block whose spectrum is in the ring at currentSegment: overlap-add into output and on.
+    void convolveWholeBlock (float* output) noexcept;
     // Transforms the current block, as far as it has arrived, into the ring and leaves its
     // convolution with the first partition in fftWork.
     void convolveBlockSoFar() noexcept;
@@ -169,6 +180,7 @@ private:
     uint64_t stride = 0;
     int currentSegment = 0;
     int inputFill = 0;
+    int lastWholeSlot = -1; // ring slot of the whole block the last call ended with
     std::shared_ptr<const PartitionSpectra> impulse;
     Buffer<float> inputSpectra; // a ring of segmentCount spectra of past input blocks
     ComplexBuffer pastSum;      // partitions 1 to N-1 for the current block

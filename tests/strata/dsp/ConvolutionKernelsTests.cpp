@@ -114,27 +114,10 @@ TEST (ConvolutionKernels, EveryPathTransformsAsTheBaseline)
 TEST (ConvolutionKernels, EveryPathConvolvesAsTheBaselineAndAsDirectConvolution)
 {
     // Head 64, tail 512: a head, a near tail and a far tail of several partitions, fed in calls
-    // of every length from 0 to 700 that straddle the block boundaries.
+    // of every length from 0 to 700 that straddle the block boundaries, and in calls of the head
+    // size, whose spectra the near tail takes over from the head.
     const auto ir = noise (3000, 11, 0.001f);
     const auto input = noise (6000, 12);
-    const auto results = renderOnEveryPath (
-        [&]
-        {
-            strata::DoubleConvolver convolver;
-            convolver.init (64, 512, ir.data(), (int)ir.size());
-            convolver.setWaitsForLateTails (true);
-            std::mt19937 rng (5);
-            std::vector<float> output (input.size());
-            for (size_t done = 0; done < input.size();)
-            {
-                const int n = (int)std::min<size_t> ((size_t)std::uniform_int_distribution<int> (0, 700) (rng),
-                                                     input.size() - done);
-                convolver.process (input.data() + done, output.data() + done, n);
-                done += (size_t)n;
-            }
-            return output;
-        });
-    expectPathsAgree (results, "convolution");
 
     std::vector<float> direct (input.size());
     for (size_t i = 0; i < input.size(); ++i)
@@ -144,7 +127,30 @@ TEST (ConvolutionKernels, EveryPathConvolvesAsTheBaselineAndAsDirectConvolution)
             sum += (double)ir[k] * (double)input[i - k];
         direct[i] = (float)sum;
     }
-    EXPECT_LE (largestDifference (results[0], direct), 1.0e-4f);
+
+    for (int callLength : {0, 64})
+    {
+        const auto results = renderOnEveryPath (
+            [&]
+            {
+                strata::DoubleConvolver convolver;
+                convolver.init (64, 512, ir.data(), (int)ir.size());
+                convolver.setWaitsForLateTails (true);
+                std::mt19937 rng (5);
+                std::vector<float> output (input.size());
+                for (size_t done = 0; done < input.size();)
+                {
+                    const int n = (int)std::min<size_t> (
+                        (size_t)(callLength > 0 ? callLength : std::uniform_int_distribution<int> (0, 700) (rng)),
+                        input.size() - done);
+                    convolver.process (input.data() + done, output.data() + done, n);
+                    done += (size_t)n;
+                }
+                return output;
+            });
+        expectPathsAgree (results, callLength > 0 ? "convolution in head-size calls" : "convolution");
+        EXPECT_LE (largestDifference (results[0], direct), 1.0e-4f) << "calls of " << callLength;
+    }
 }
 
 TEST (ConvolutionKernels, EveryPathRendersTheSpringAsTheBaseline)
