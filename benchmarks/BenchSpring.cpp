@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <memory>
 #include <random>
@@ -12,7 +13,7 @@
 
 namespace
 {
-constexpr double sampleRate = 48000.0;
+double sampleRate = 48000.0;
 constexpr double audioSeconds = 20.0;
 constexpr int randomSizes = 0; // blocks of 1 to 512 samples, drawn anew for every call
 
@@ -79,8 +80,25 @@ Cost measure (int blockSize)
 }
 } // namespace
 
-int main()
+// With a host rate in Hz as the argument, only blocks of 256 at that rate run, printed as a
+// real-time factor.
+int main (int argc, char** argv)
 {
+    if (argc > 1)
+    {
+        sampleRate = std::strtod (argv[1], nullptr);
+        if (!(sampleRate >= 8000.0 && sampleRate <= 384000.0))
+        {
+            std::printf ("usage: BenchSpring [rate in Hz]\n");
+            return 1;
+        }
+        const Cost cost = measure (256);
+        std::printf ("spring reverb, fully wet, %.1f kHz, block 256: %.1fx real time (all threads), %.1fx (calling "
+                     "thread)\n",
+                     sampleRate / 1000.0, 100.0 / cost.allThreads, 100.0 / cost.callingThread);
+        return 0;
+    }
+
     std::printf ("spring reverb, fully wet, 48 kHz, %g s of audio per block size\n", audioSeconds);
     std::printf ("cost in percent of one core: all threads (x block 256) / calling thread (x block 256)\n\n");
 
