@@ -92,6 +92,9 @@ public:
 
     // Receives every parameter change by name (at most 50 characters), on the thread that made it.
     void parameterChanged (const juce::String& name, float value);
+    // Counts parameter changes (any thread, the audio thread included; raised after the new value is
+    // stored). An editor compares it with the count it last showed before it looks at any control.
+    std::atomic<juce::uint32> parameterChanges{0};
 
     // The host parameters, owned by the processor's parameter list; made in createParameters().
     strata::StrataParameterFloat* lfoRate = nullptr;

@@ -150,6 +150,8 @@ void OpalProcessor::deferEngineValue (EngineParameter::Index index, float value)
 
 void OpalProcessor::parameterChanged (const juce::String& name, float)
 {
+    parameterChanges.fetch_add (1, std::memory_order_release);
+
     // Calls made while the parameters are being created are ignored; Bypass is made last.
     if (bypass == nullptr)
         return;

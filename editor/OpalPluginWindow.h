@@ -15,6 +15,7 @@
 #include "strata/gui/AboutWindow.h"
 #include "strata/gui/ClickArea.h"
 #include "strata/gui/ComboboxSubmenu.h"
+#include "strata/gui/HoverTooltips.h"
 #include "strata/gui/LoadingOverlay.h"
 #include "strata/gui/NotificationWindow.h"
 #include "strata/gui/RoundedBox.h"
@@ -137,6 +138,10 @@ public:
     // Timer id 0: every control, wheel, pedal veil, the texture and the learn marks follow the
     // processor; only what changed is touched.
     void pollProcessor();
+    // The poll's part that follows the parameters (and the page): controls, rate steps, label
+    // colours, pedals and texture. False while a control keeps a value of its own (a knob under the
+    // mouse, a box choosing), which it must be given once it lets go.
+    bool followParameters();
     // Timer id 1, once a second after each build: stored locks, effects order and page.
     void applyStateAfterBuild();
     // Every control's learn mark from the processor's MIDI-learn map.
@@ -312,6 +317,11 @@ public:
     RoutingWindow routingWindow;
     AnimatedBox moreBoxes[2];
     int lastLfoSync = -1, lastEchoSync = -1, lastArpeggiatorSync = -1;
+    // The processor's parameter-change count, page and envelope page the controls last followed; the
+    // poll walks the controls only when one of them moved, after a build, or while a control held.
+    juce::uint32 lastParameterChanges = 0;
+    int lastPolledPage = -1, lastPolledEnvelopePage = -1;
+    bool controlsNeedWalk = true;
     // The "Age" value the texture shows.
     float lastAge = -1.0f;
     HorizontalSeparator horizontalSeparators[2];
@@ -333,7 +343,7 @@ public:
     std::vector<juce::AudioProcessorParameter*> dynamicUiParameters;
     juce::OwnedArray<KnobIncrements> knobIncrements;
     juce::OwnedArray<SliderIncrements> sliderIncrements;
-    juce::TooltipWindow tooltips{nullptr, 700};
+    strata::HoverTooltips tooltips{*this, 700};
     juce::ImageComponent pictures[3];
     // Its animator is the rounded box's own.
     strata::RoundedBox pictureFrame;

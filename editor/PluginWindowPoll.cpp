@@ -43,6 +43,36 @@ void OpalPluginWindow::pollProcessor()
     // The notes the audio thread played light their keys (the keyboard redraws only those).
     processor->keyboardBridge.updateDisplay();
 
+    // Most ticks find nothing changed: one count tells, before any control is looked at. The count
+    // is read first, so a change made during the walk is walked again at the next tick.
+    const auto changes = processor->parameterChanges.load (std::memory_order_acquire);
+    const int page = processor->page, envelopePage = processor->envelopePage;
+    if (controlsNeedWalk || changes != lastParameterChanges || page != lastPolledPage ||
+        envelopePage != lastPolledEnvelopePage)
+    {
+        lastParameterChanges = changes;
+        lastPolledPage = page;
+        lastPolledEnvelopePage = envelopePage;
+        controlsNeedWalk = !followParameters();
+    }
+
+    // The wheels show the engine's own values, which are no parameters.
+    if (page == 0 || page == 1)
+    {
+        if (page == 1)
+            showWheelValue (knobs[panel::modWheel], processor->engine.modWheel);
+        showWheelValue (knobs[panel::pitchWheel], 0.5 * (1.0 + processor->engine.pitchBend));
+    }
+
+    // Taken in one step, so a controller learned during the walk marks the map again.
+    if (processor->midiLearn.changed.exchange (false))
+        showLearnedControllers();
+
+    notificationsButton.setToggleState (notificationsPanel.isVisible(), juce::dontSendNotification);
+}
+
+bool OpalPluginWindow::followParameters()
+{
     // Rate knobs take the steps of their sync switches first, so a rate set together with its switch
     // shows on a step at once. The echo time's step matters only while its pedal shows.
     updateSyncedRateStep (knobs[panel::lfoRateKnob], processor->lfoSync, lastLfoSync, 1.0 / 22.0);
@@ -51,33 +81,23 @@ void OpalPluginWindow::pollProcessor()
     if (processor->page == 2)
         updateEchoRateStep();
 
+    bool following = true;
     for (auto* knob : knobList)
-        knob->updateFromParameter();
+        following = knob->updateFromParameter() && following;
     for (auto* button : buttonList)
         button->updateFromParameter();
     for (auto* box : boxList)
-        box->updateFromParameter (false);
-    updateDynamicUI (false);
+        following = box->updateFromParameter (false) && following;
 
-    switch (processor->page)
-    {
-    case 1:
-        showWheelValue (knobs[panel::modWheel], processor->engine.modWheel);
-        [[fallthrough]];
-    case 0:
-        showWheelValue (knobs[panel::pitchWheel], 0.5 * (1.0 + processor->engine.pitchBend));
-        break;
-    case 2:
+    // The master switch before the label colours, which light its label by it.
+    if (processor->page == 2)
     {
         bool anyOn = false;
         for (auto* module : routingWindow.modules)
             anyOn = anyOn || isOn (module->enableParameter);
         buttons[kFxMasterSwitch].setToggleState (anyOn, juce::dontSendNotification);
-        break;
     }
-    default:
-        break;
-    }
+    updateDynamicUI (false);
 
     routingWindow.updateModuleStates();
     routingWindow.updateVeils();
@@ -90,12 +110,7 @@ void OpalPluginWindow::pollProcessor()
         textureOverlay.alpha = juce::jlimit (0.0f, 1.0f, age * 0.105f + 0.005f);
         textureOverlay.repaint();
     }
-
-    // Taken in one step, so a controller learned during the walk marks the map again.
-    if (processor->midiLearn.changed.exchange (false))
-        showLearnedControllers();
-
-    notificationsButton.setToggleState (notificationsPanel.isVisible(), juce::dontSendNotification);
+    return following;
 }
 
 void OpalPluginWindow::updateSyncedRateStep (strata::StrataKnob& knob, const juce::AudioProcessorParameter* sync,

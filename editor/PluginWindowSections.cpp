@@ -18,6 +18,8 @@ void OpalPluginWindow::initUI()
     styleLabels();
 
     updateDynamicUI (true);
+    // The new controls follow their parameters at the next poll, whether or not any changed.
+    controlsNeedWalk = true;
     // Locks, the effects order and the bottom page are applied a second after every build.
     startTimer (kAfterBuildTimerId, kAfterBuildDelayMs);
     placeClickAreas();

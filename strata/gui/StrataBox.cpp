@@ -121,17 +121,17 @@ bool StrataBox::isHoldingSelection() const
            isPopupActive();
 }
 
-void StrataBox::updateFromParameter (bool force)
+bool StrataBox::updateFromParameter (bool force)
 {
     if (parameter == nullptr)
-        return;
+        return true;
     if (!force && isHoldingSelection())
-        return;
+        return false;
 
     // Ties go to the even index, as the parameter's own rounding does.
     const int id = (int)std::nearbyint (parameter->value.load()) + 1;
     if (id == getSelectedId() && id == lastParameterId)
-        return;
+        return true;
 
     lastParameterId = id;
     pendingIndex = id - 1;
@@ -139,6 +139,7 @@ void StrataBox::updateFromParameter (bool force)
     if (hasItemImages)
         showSelectedItemImage();
     repaint();
+    return true;
 }
 
 float StrataBox::getParameterValueForSelection() const

@@ -37,8 +37,9 @@ public:
     void addItemWithImage (const juce::String& text, int itemId, const juce::Image& image, bool excludeLast);
     void addListeners (juce::ComboBox::Listener* boxListener, juce::ActionListener* actionListener);
 
-    // Selects the parameter's item, unless the user is choosing (force overrides that).
-    void updateFromParameter (bool force);
+    // Selects the parameter's item, unless the user is choosing (force overrides that). False while
+    // the box keeps a choice of its own, true when it shows the parameter's item.
+    bool updateFromParameter (bool force);
     // The selected item as the parameter's value 0..1.
     float getParameterValueForSelection() const;
 

@@ -234,10 +234,12 @@ void StrataKnob::setValueAndRefreshText (juce::NotificationType notification, do
         showValueText();
 }
 
-void StrataKnob::updateFromParameter()
+bool StrataKnob::updateFromParameter()
 {
-    if (parameter == nullptr || mouseIsDown)
-        return;
+    if (parameter == nullptr)
+        return true;
+    if (mouseIsDown)
+        return false;
 
     // Compared as the slider would hold it: a value between its steps would otherwise count as a
     // change at every poll and repaint the knob for nothing.
@@ -250,6 +252,7 @@ void StrataKnob::updateFromParameter()
             showValueText();
         repaint();
     }
+    return true;
 }
 
 juce::String StrataKnob::getTextFromValue (double value)

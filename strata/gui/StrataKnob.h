@@ -66,8 +66,9 @@ public:
 
     void setRangeAndInterval (double minimum, double maximum, double interval);
     void setValueAndRefreshText (juce::NotificationType notification, double newValue);
-    // The poll: copies the parameter's value in unless the mouse is down on the knob.
-    void updateFromParameter();
+    // The poll: copies the parameter's value in unless the mouse is down on the knob. False while
+    // the knob keeps a value of its own (the mouse is down), true when it shows the parameter's.
+    bool updateFromParameter();
 
     void setLocked (bool shouldBeLocked) override;
     void setMidiLearnCC (int cc);

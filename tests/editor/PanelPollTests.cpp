@@ -4,6 +4,7 @@
 #include "core/OpalProcessor.h"
 #include "editor/OpalEditor.h"
 #include "editor/OpalPluginWindow.h"
+#include "strata/gui/WidgetTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <map>
@@ -124,6 +125,35 @@ TEST_F (PanelPoll, RateKnobsFollowTheirSyncSwitches)
         EXPECT_DOUBLE_EQ (knob.getValue(),
                           juce::NormalisableRange<double> (0.0, 1.0, rate.synced).snapToLegalValue (0.43f));
     }
+}
+
+// A knob under the mouse keeps its value through automation; let go, it shows the automated value
+// at the next tick, though nothing changed since the tick that passed it over.
+TEST_F (PanelPoll, AKnobHeldThroughAutomationFollowsItOnceLetGo)
+{
+    OpalEditor editor (processor);
+    auto& window = *editor.getWindow();
+    auto* cutoff = panel::findParameter (processor, "VCF Frequency");
+    strata::StrataKnob* knob = nullptr;
+    for (auto* k : window.knobList)
+        if (k->getParameter() == cutoff)
+            knob = k;
+    ASSERT_NE (knob, nullptr);
+    set ("VCF Frequency", 0.2f);
+    tick (window);
+    ASSERT_NEAR (knob->getValue(), 0.2, 1e-6);
+
+    const auto centre = knob->getLocalBounds().getCentre().toFloat();
+    const juce::ModifierKeys left (juce::ModifierKeys::leftButtonModifier);
+    knob->mouseDown (nacre::test::mouseEvent (*knob, centre, left, centre));
+    set ("VCF Frequency", 0.8f);
+    tick (window);
+    EXPECT_NEAR (knob->getValue(), 0.2, 1e-6) << "held";
+
+    knob->mouseUp (nacre::test::mouseEvent (*knob, centre, {}, centre));
+    ASSERT_FLOAT_EQ (cutoff->getValue(), 0.8f) << "a press without a drag writes nothing";
+    tick (window);
+    EXPECT_NEAR (knob->getValue(), 0.8, 1e-6);
 }
 
 // "Age" thickens the texture from 0.005 to 0.11; each pedal is veiled while its effect is off; the
