@@ -198,7 +198,7 @@ void BbdChorus::updateLineConstants() noexcept
             std::log (clockSlow)};
 }
 
-float BbdChorus::processLine (int channel, float lineInput) noexcept
+double BbdChorus::nextLineClock (int channel) noexcept
 {
     // The clock sweeps geometrically between the clocks of the shortest and the longest delay.
     const auto g = (double)(lfo.getNextValue (channel) * 0.5f + 0.5f);
@@ -224,8 +224,12 @@ float BbdChorus::processLine (int channel, float lineInput) noexcept
     else
         heard += juce::jlimit (-slewStep, slewStep, wanted - heard);
 
-    delayLine.setClock (BbdDelayLine::clockForDelay (stageCount, heard));
-    delayLine.applyClock (channel);
+    return BbdDelayLine::clockForDelay (stageCount, heard);
+}
+
+float BbdChorus::processLine (int channel, float lineInput) noexcept
+{
+    delayLine.applyClock (channel, nextLineClock (channel));
     const auto y = delayLine.readUnsaturated (channel);
     delayLine.writeSample (channel, lineInput);
     return y;
@@ -263,10 +267,19 @@ void BbdChorus::processFrame (float inputLeft, float inputRight, float& wetLeft,
         return;
     }
 
+    // Each step for both channels before the next, as the channels are independent: the processor
+    // overlaps their work instead of waiting for one channel's long chain of operations.
     refreshLineConstants();
-    const auto lineLeft = processLine (0, filterInput (0, inputLeft));
-    const auto lineRight = processLine (1, filterInput (1, inputRight));
-    // The two saturations are independent: the processor overlaps them.
+    const auto inLeft = filterInput (0, inputLeft);
+    const auto inRight = filterInput (1, inputRight);
+    const auto clockLeft = nextLineClock (0);
+    const auto clockRight = nextLineClock (1);
+    delayLine.applyClock (0, clockLeft);
+    delayLine.applyClock (1, clockRight);
+    const auto lineLeft = delayLine.readUnsaturated (0);
+    const auto lineRight = delayLine.readUnsaturated (1);
+    delayLine.writeSample (0, inLeft);
+    delayLine.writeSample (1, inRight);
     const auto saturatedLeft = delayLine.saturate (lineLeft);
     const auto saturatedRight = delayLine.saturate (lineRight);
     wetLeft = finishLine (0, saturatedLeft);

@@ -75,6 +75,8 @@ private:
     void updateLfo() noexcept;
     void applyNominalCutoffs();
     float filterInput (int channel, float input) noexcept;
+    // The clock for the line's next sample of the channel: the LFO's sweep, slew-limited.
+    double nextLineClock (int channel) noexcept;
     // The line's sample for the channel before its saturation; writes the line input.
     float processLine (int channel, float lineInput) noexcept;
     float finishLine (int channel, float saturated) noexcept;

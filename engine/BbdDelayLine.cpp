@@ -20,12 +20,6 @@ void BbdDelayLine::initialise()
     shelf.setQ (0.1);
     shelf.setType (9);
 
-    for (int i = 0; i < 4; ++i)
-    {
-        sections[(size_t)i].setType (0);
-        sections[(size_t)i].setResonance (sectionQ (i));
-    }
-
     hold = HoldState{};
 }
 
@@ -41,10 +35,15 @@ void BbdDelayLine::prepare (int blockSize, int numChannels, double newSampleRate
     shelf.setFrequency ((double)((float)sampleRate * 3.0f / 44100.0f));
     shelf.prepare ((juce::uint32)blockSize, channelCount, sampleRate);
 
-    for (auto& section : sections)
-        section.prepare (blockSize, channelCount, sampleRate);
-
-    appliedCutoff = -1.0f;
+    channels.assign ((size_t)channelCount, ChannelClock{});
+    lastChannel = 0;
+    for (auto& channel : channels)
+        for (size_t i = 0; i < channel.sections.size(); ++i)
+        {
+            channel.sections[i].setType (0);
+            channel.sections[i].setResonance (sectionQ ((int)i));
+            channel.sections[i].prepare (blockSize, channelCount, sampleRate);
+        }
 
     hold.counters.assign ((size_t)channelCount, 0);
     hold.held.assign ((size_t)channelCount, 0.0f);
@@ -62,39 +61,47 @@ void BbdDelayLine::reset()
     std::fill (readPositions.begin(), readPositions.end(), 0);
     shelf.reset (0.0);
 
-    for (auto& section : sections)
-        section.reset();
+    for (auto& channel : channels)
+        for (auto& section : channel.sections)
+            section.reset();
 }
 
-void BbdDelayLine::applyClock (int /*channel*/) noexcept
+void BbdDelayLine::applyClock (int channelIndex, double hz) noexcept
 {
+    clock = hz;
+    if ((size_t)channelIndex >= channels.size())
+        return;
+
+    auto& channel = channels[(size_t)channelIndex];
+    lastChannel = (size_t)channelIndex;
+
     // A clock of 0, below 0 or not a number would make the delay and hold length meaningless:
     // such a clock asks for the longest delay the line holds.
-    const bool clockUsable = clock > 0.0 && std::isfinite (clock);
-    const double delaySeconds = clockUsable ? delayForClock (stageCount, clock) : 1.0e9;
+    const bool clockUsable = hz > 0.0 && std::isfinite (hz);
+    const double delaySeconds = clockUsable ? delayForClock (stageCount, hz) : 1.0e9;
     const auto longest = (float)(capacity - 4);
-    setDelay (juce::jlimit (1.0f, longest, (float)(delaySeconds * sampleRate)));
+    setDelay (channel, juce::jlimit (1.0f, longest, (float)(delaySeconds * sampleRate)), capacity);
 
     const auto highest = (float)sampleRate * 0.49f;
     float cutoff = highest;
 
     if (filterScale > 0.0f)
     {
-        const auto c = clockUsable ? (float)clock * 0.5f * filterScale : 0.0f;
+        const auto c = clockUsable ? (float)hz * 0.5f * filterScale : 0.0f;
         cutoff = c < 20.0f ? 20.0f : std::min (highest, c);
     }
 
     // The cut-off rests at its ceiling for most of a sweep; the sections' tangent is only
     // recomputed when it moves, once for all four.
-    if (cutoff != appliedCutoff)
+    if (cutoff != channel.appliedCutoff)
     {
-        appliedCutoff = cutoff;
-        const auto tangent = (float)strata::fastmath::tanOfAngle (sections[0].cutoffAngle (cutoff));
-        for (auto& section : sections)
+        channel.appliedCutoff = cutoff;
+        const auto tangent = (float)strata::fastmath::tanOfAngle (channel.sections[0].cutoffAngle (cutoff));
+        for (auto& section : channel.sections)
             section.setCutoffFrequencyAndTangent (cutoff, tangent);
     }
 
-    hold.holdLength = clockUsable ? holdLengthFor (sampleRate, clock) : 100;
+    channel.holdLength = clockUsable ? holdLengthFor (sampleRate, hz) : 100;
 }
 
 int BbdDelayLine::holdLengthFor (double rate, double clockHz) noexcept
@@ -119,22 +126,24 @@ int BbdDelayLine::holdLengthFor (double rate, double clockHz) noexcept
     return std::max (1, (int)std::pow (10.0f, e));
 }
 
-void BbdDelayLine::setDelay (float samples) noexcept
+void BbdDelayLine::setDelay (ChannelClock& channel, float samples, int capacity) noexcept
 {
     // As a third-order Lagrange delay line places its four taps: one sample earlier, so that the
     // fraction lies between 1 and 2 and the taps surround the wanted point.
-    delay = juce::jlimit (0.0f, (float)capacity, samples);
-    delayWhole = (int)delay; // delay >= 0: truncation is the floor
-    delayFraction = delay - (float)delayWhole;
-    if (delayWhole >= 1)
+    channel.delay = juce::jlimit (0.0f, (float)capacity, samples);
+    channel.delayWhole = (int)channel.delay; // delay >= 0: truncation is the floor
+    channel.delayFraction = channel.delay - (float)channel.delayWhole;
+    if (channel.delayWhole >= 1)
     {
-        delayFraction++;
-        delayWhole--;
+        channel.delayFraction++;
+        channel.delayWhole--;
     }
 }
 
 float BbdDelayLine::interpolate (int channel) const noexcept
 {
+    const auto delayWhole = channels[(size_t)channel].delayWhole;
+    const auto delayFraction = channels[(size_t)channel].delayFraction;
     auto index1 = readPositions[(size_t)channel] + delayWhole;
     auto index2 = index1 + 1;
     auto index3 = index2 + 1;
@@ -178,9 +187,10 @@ float BbdDelayLine::readUnsaturated (int channel) noexcept
     if (holdEnabled)
     {
         const auto c = (size_t)channel;
+        auto& sections = channels[c].sections;
         y = sections[0].processSample (channel, y);
 
-        if (++hold.counters[c] >= hold.holdLength)
+        if (++hold.counters[c] >= channels[c].holdLength)
         {
             hold.counters[c] = 0;
             hold.held[c] = y;

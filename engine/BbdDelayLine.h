@@ -21,7 +21,10 @@ public:
     void reset();
 
     void setClock (double hz) noexcept { clock = hz; }
-    void applyClock (int channel) noexcept;
+    void applyClock (int channel) noexcept { applyClock (channel, clock); }
+    // setClock and applyClock at once. Each channel keeps what its own clock set (delay, cut-off, hold
+    // length) until its next read, so both channels' clocks can be applied before either is read.
+    void applyClock (int channel, double hz) noexcept;
     float readSample (int channel) noexcept { return saturate (readUnsaturated (channel)); }
     // readSample in two steps, so that a caller can saturate both channels' samples together.
     float readUnsaturated (int channel) noexcept;
@@ -51,9 +54,13 @@ public:
 
     double getClock() const noexcept { return clock; }
     int getStageCount() const noexcept { return stageCount; }
-    float getDelayInSamples() const noexcept { return delay; }
-    float getSectionCutoff() const noexcept { return sections[0].getCutoffFrequency(); }
-    int getHoldLength() const noexcept { return hold.holdLength; }
+    // What the last applied clock set.
+    float getDelayInSamples() const noexcept { return channels.empty() ? 0.0f : channels[lastChannel].delay; }
+    float getSectionCutoff() const noexcept
+    {
+        return channels.empty() ? 0.0f : channels[lastChannel].sections[0].getCutoffFrequency();
+    }
+    int getHoldLength() const noexcept { return channels.empty() ? 1 : channels[lastChannel].holdLength; }
     const strata::IirFilter<double>& getShelf() const noexcept { return shelf; }
 
     // Q of each second-order section of the eighth-order Butterworth low-pass.
@@ -64,13 +71,23 @@ public:
 private:
     struct HoldState
     {
-        int holdLength = 1;
         std::vector<int> counters;
         std::vector<float> held;
     };
 
+    // What a channel's clock sets: the delay (as a third-order Lagrange delay line places its taps),
+    // the four sections' cut-off and the hold length.
+    struct ChannelClock
+    {
+        float delay = 0.0f, delayFraction = 0.0f;
+        int delayWhole = 0;
+        int holdLength = 1;
+        float appliedCutoff = -1.0f;
+        std::array<strata::StateVariableTptFilter<float>, 4> sections;
+    };
+
     void initialise();
-    void setDelay (float samples) noexcept;
+    static void setDelay (ChannelClock& channel, float samples, int capacity) noexcept;
     float interpolate (int channel) const noexcept;
 
     double sampleRate = 44100.0;
@@ -87,14 +104,12 @@ private:
     int ringLength;
     std::vector<float> ring;
     std::vector<int> writePositions, readPositions;
-    float delay = 0.0f, delayFraction = 0.0f;
-    int delayWhole = 0;
-    std::array<strata::StateVariableTptFilter<float>, 4> sections;
+    std::vector<ChannelClock> channels;
+    size_t lastChannel = 0;
     // Double precision: a 3 Hz shelf at audio rates is too ill-conditioned for single precision.
     strata::IirFilter<double> shelf;
     HoldState hold;
     bool prepared = false;
-    float appliedCutoff = -1.0f;
     const float halfPi = 1.5707964f;
     const float twoOverPi = 0.63661975f;
 };
