@@ -1,6 +1,7 @@
 // The CLAP wrapper driven directly around a small stand-in processor whose parameters, MIDI, play head
 // and state are fully visible to the test.
 #include "clap/ClapPlugin.h"
+#include "support/TestProcessor.h"
 
 #include <cstring>
 #include <gtest/gtest.h>
@@ -11,10 +12,10 @@ using namespace nacre::clap;
 
 namespace
 {
-class StandInProcessor final : public juce::AudioProcessor
+class StandInProcessor final : public nacre::test::TestProcessor
 {
 public:
-    StandInProcessor() : juce::AudioProcessor (BusesProperties().withOutput ("Out", juce::AudioChannelSet::stereo()))
+    StandInProcessor() : TestProcessor (BusesProperties().withOutput ("Out", juce::AudioChannelSet::stereo()))
     {
         addParameter (cutoff = new juce::AudioParameterFloat (
                           juce::ParameterID{"Cutoff", 1}, "Cutoff",
@@ -26,9 +27,6 @@ public:
         blockSizes.reserve (1024);
     }
 
-    const juce::String getName() const override { return "StandIn"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override
     {
         return layouts.getMainOutputChannels() == 1 || layouts.getMainOutputChannels() == 2;
@@ -50,17 +48,6 @@ public:
         buffer.setSample (0, 0, 0.25f);
         samplesRendered += buffer.getNumSamples();
     }
-
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return true; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
 
     void getStateInformation (juce::MemoryBlock& destination) override { destination = state; }
     void setStateInformation (const void* data, int size) override { state = juce::MemoryBlock (data, (size_t)size); }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/TestProcessor.h"
+
 #include <functional>
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -248,43 +250,12 @@ struct ScopedWrapperType
 };
 
 // A processor for a stand-alone holder: the buses (0 for none) and MIDI output a test asks for.
-class StandInProcessor : public juce::AudioProcessor
+struct StandInProcessor : TestProcessor
 {
-public:
     StandInProcessor (int inputChannels, int outputChannels, bool makesMidi)
-        : juce::AudioProcessor (makeBuses (inputChannels, outputChannels)), midiOut (makesMidi)
+        : TestProcessor (makeBuses (inputChannels, outputChannels), makesMidi)
     {
     }
-
-    const juce::String getName() const override { return "Stand-in"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return true; }
-    bool producesMidi() const override { return midiOut; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
-
-private:
-    static BusesProperties makeBuses (int inputs, int outputs)
-    {
-        BusesProperties buses;
-        if (inputs > 0)
-            buses = buses.withInput ("Input", juce::AudioChannelSet::canonicalChannelSet (inputs));
-        if (outputs > 0)
-            buses = buses.withOutput ("Output", juce::AudioChannelSet::canonicalChannelSet (outputs));
-        return buses;
-    }
-
-    bool midiOut;
 };
 
 } // namespace nacre::test

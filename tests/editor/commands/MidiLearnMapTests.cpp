@@ -1,6 +1,7 @@
 #include "core/OpalProcessor.h"
 #include "editor/commands/MidiLearnMap.h"
 #include "strata/services/Paths.h"
+#include "support/TestProcessor.h"
 
 #include <gtest/gtest.h>
 #include <map>
@@ -24,32 +25,16 @@ public:
 };
 
 // Four parameters: LFO Rate, VCF Frequency, VCF Resonance and the plain Mod Wheel.
-class FixtureProcessor : public juce::AudioProcessor
+class FixtureProcessor : public nacre::test::TestProcessor
 {
 public:
-    FixtureProcessor()
+    FixtureProcessor() : TestProcessor ({})
     {
         for (auto* name : {"LFO Rate", "VCF Frequency", "VCF Resonance"})
             addParameter (
                 new juce::AudioParameterFloat (juce::String (name).removeCharacters (" "), name, 0.0f, 1.0f, 0.5f));
         addParameter (new PlainParameter());
     }
-    const juce::String getName() const override { return "Fixture"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return true; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
 };
 
 struct Fixture
