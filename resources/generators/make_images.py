@@ -483,9 +483,11 @@ def bender_strip(path, w=246, h=62):
 def toggle_frame(ctx, w, h, position, positions, vertical=True):
     """A slide switch: a dark bezel with a slot and a metal lever at one of `positions` stops."""
     if not vertical:
+        # A quarter turn that brings the vertical switch's bottom (position 0) to the left and its
+        # left side (where the lever catches the light) to the top.
         ctx.save()
-        ctx.translate(0, h)
-        ctx.rotate(-math.pi / 2)
+        ctx.translate(w, 0)
+        ctx.rotate(math.pi / 2)
         w, h = h, w
     bezel_w = w * 0.62
     x0 = (w - bezel_w) / 2

@@ -282,6 +282,47 @@ TEST (BinaryData, WidgetsOnThePanelAreTransparentAroundTheirArt)
     EXPECT_EQ (background.getPixelAt (1200, 600).getAlpha(), 255);
 }
 
+// A stepped switch shows choice k in frame k: its lever stands in the k-th of n equal stretches of
+// the frame, counted from the bottom of an upright switch and from the left of a lying one.
+TEST (BinaryData, SwitchFramesShowTheLeverAtTheirChoice)
+{
+    struct Strip
+    {
+        const char* name;
+        int frames;
+        bool lying;
+    };
+    for (const auto& strip : {Strip{"_3way_switch_png", 3, false}, Strip{"_4way_switch_png", 4, false},
+                              Strip{"_3way_switch_small_horiz_png", 3, true}})
+    {
+        SCOPED_TRACE (strip.name);
+        const auto r = resource (strip.name);
+        const auto image = juce::ImageFileFormat::loadFrom (r.data, (size_t)r.size);
+        ASSERT_TRUE (image.isValid());
+        const int width = image.getWidth(), height = image.getHeight() / strip.frames;
+        const int length = strip.lying ? width : height;
+        for (int frame = 0; frame < strip.frames; ++frame)
+        {
+            // The lever is the bright metal; bezel, slot and shadows are near black.
+            double sum = 0.0;
+            int count = 0;
+            for (int y = 0; y < height; ++y)
+                for (int x = 0; x < width; ++x)
+                {
+                    const auto pixel = image.getPixelAt (x, frame * height + y);
+                    if (pixel.getAlpha() > 128 && pixel.getBrightness() > 0.5f)
+                    {
+                        sum += strip.lying ? x + 0.5 : height - y - 0.5;
+                        ++count;
+                    }
+                }
+            ASSERT_GT (count, 100) << "frame " << frame;
+            const double centre = sum / count;
+            EXPECT_EQ ((int)(centre * strip.frames / length), frame) << "lever centre " << centre << " of " << length;
+        }
+    }
+}
+
 TEST (BinaryData, FontsLoadAsTypefaces)
 {
     for (auto [name, style] : {std::pair{"OpenSansBold_ttf", "Bold"}, {"OpenSansRegular_ttf", "Regular"}})
