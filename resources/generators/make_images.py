@@ -65,12 +65,18 @@ PALETTE = {
     'wood_light': 0x6b3d22,
 }
 
+# The pedals: body colour, name, and the captions the editor lays over each pedal under its knobs:
+# their text colour and the tops of their 20-pixel label rows, in the pedal's on-screen coordinates
+# (the picture shows at half size). A legend strip runs behind the caption rows, light under dark
+# captions and black under light ones; the name plate sits at the top, right of the on/off switch.
 PEDALS = {
-    'echo': {'colour': 0x2f6f8f, 'name': 'ECHO'},
-    'overdrive': {'colour': 0xb5462a, 'name': 'DRIVE'},
-    'phaser': {'colour': 0x6a4a9a, 'name': 'PHASER'},
-    'spring': {'colour': 0x3f7f4f, 'name': 'SPRING'},
+    'echo': {'colour': 0x2f6f8f, 'name': 'ECHO', 'caption_colour': 0x9c9ea4, 'caption_rows': (104,)},
+    'overdrive': {'colour': 0xb5462a, 'name': 'DRIVE', 'caption_colour': 0x373636, 'caption_rows': (101, 112)},
+    'phaser': {'colour': 0x6a4a9a, 'name': 'PHASER', 'caption_colour': 0xb8b8b8, 'caption_rows': (104,)},
+    'spring': {'colour': 0x3f7f4f, 'name': 'SPRING', 'caption_colour': 0x373636, 'caption_rows': (104,)},
 }
+LEGEND_LIGHT = (0xf3eee2, 0xdcd4bf)  # top and bottom of the strip's gradient
+LEGEND_DARK = (0x18191b, 0x0c0c0d)
 
 # Knob styles: body radius as a share of the frame's smaller side, cap colours, pointer colour,
 # number of grip ridges on the rim and whether a metal skirt is drawn.
@@ -878,11 +884,37 @@ def indent(path, w=1864, h=358):
     write_png(surface, path, palette=True)
 
 
+def luminance(colour):
+    """Relative luminance of an sRGB colour (WCAG 2)."""
+    def linear_channel(c):
+        c /= 255
+        return c / 12.92 if c <= 0.04045 else ((c + 0.055) / 1.055) ** 2.4
+    r, g, b = (linear_channel((colour >> shift) & 255) for shift in (16, 8, 0))
+    return 0.2126 * r + 0.7152 * g + 0.0722 * b
+
+
+def contrast(a, b):
+    la, lb = sorted((luminance(a), luminance(b)))
+    return (lb + 0.05) / (la + 0.05)
+
+
 def pedal(kind, path, w=460, h=290):
-    colour, name = PEDALS[kind]['colour'], PEDALS[kind]['name']
+    style = PEDALS[kind]
+    colour, name = style['colour'], style['name']
 
     def shade(c, f):
         return (min(255, int((c >> 16 & 255) * f)) << 16) | (min(255, int((c >> 8 & 255) * f)) << 8) | min(255, int((c & 255) * f))
+
+    # The legend strip holds the captions' capitals (rows 7 to 14 of a 20-pixel label box) with 4
+    # on-screen pixels to spare above and below; picture pixels are half as large.
+    rows = style['caption_rows']
+    strip_top, strip_bottom = 2 * (min(rows) + 3), 2 * (max(rows) + 18)
+    strip_x, strip_w = 42, w - 84
+    light = luminance(style['caption_colour']) < 0.18
+    legend = LEGEND_LIGHT if light else LEGEND_DARK
+    assert min(contrast(style['caption_colour'], c) for c in legend) >= 4.5, kind
+    plate_x, plate_y, plate_w, plate_h = 150, 46, w - 190, 46
+    assert plate_y + plate_h < strip_top, kind
 
     surface = cairo.ImageSurface(cairo.FORMAT_ARGB32, w, h)
     ctx = cairo.Context(surface)
@@ -893,7 +925,7 @@ def pedal(kind, path, w=460, h=290):
     ctx.set_source(linear(0, 4, 0, h - 8, [(0, shade(colour, 1.35), 1), (0.5, colour, 1), (1, shade(colour, 0.6), 1)]))
     ctx.fill()
     # Hammered finish.
-    rng = np.random.default_rng(hash(kind) & 0xffff if False else sum(map(ord, kind)))
+    rng = np.random.default_rng(sum(map(ord, kind)))
     ctx.save()
     rounded(ctx, 4, 4, w - 8, h - 12, 20)
     ctx.clip()
@@ -907,11 +939,29 @@ def pedal(kind, path, w=460, h=290):
     ctx.set_line_width(3)
     ctx.set_source(linear(0, 4, 0, h - 8, [(0, 0xffffff, 0.35), (0.4, 0xffffff, 0.0), (1, 0x000000, 0.5)]))
     ctx.stroke()
-    # Name plate along the bottom.
-    rounded(ctx, 40, h - 62, w - 80, 40, 8)
-    rgb(ctx, 0x0d0d0e, 0.85)
+
+    # Legend strip, inlaid: a dark rim above and a light edge below, then the flat printed face.
+    rounded(ctx, strip_x - 2, strip_top - 2, strip_w + 4, strip_bottom - strip_top + 4, 8)
+    ctx.set_source(linear(0, strip_top - 2, 0, strip_bottom + 2, [(0, 0x000000, 0.55), (1, 0xffffff, 0.18)]))
     ctx.fill()
-    text(ctx, name, w / 2, h - 32, 26, PALETTE['cream'], 1.0, spacing=6)
+    rounded(ctx, strip_x, strip_top, strip_w, strip_bottom - strip_top, 6)
+    ctx.set_source(linear(0, strip_top, 0, strip_bottom, [(0, legend[0], 1), (1, legend[1], 1)]))
+    ctx.fill()
+    if light:
+        # A fine printed rule just inside the edge, as on silk-screened legend plates.
+        rounded(ctx, strip_x + 5, strip_top + 4, strip_w - 10, strip_bottom - strip_top - 8, 4)
+        rgb(ctx, style['caption_colour'], 0.35)
+        ctx.set_line_width(1.5)
+        ctx.stroke()
+
+    # Name plate beside the on/off switch.
+    rounded(ctx, plate_x, plate_y + 2, plate_w, plate_h, 8)
+    rgb(ctx, 0x000000, 0.35)
+    ctx.fill()
+    rounded(ctx, plate_x, plate_y, plate_w, plate_h, 8)
+    ctx.set_source(linear(0, plate_y, 0, plate_y + plate_h, [(0, 0x1a1a1c, 0.92), (1, 0x0b0b0c, 0.92)]))
+    ctx.fill()
+    text(ctx, name, plate_x + plate_w / 2, plate_y + plate_h / 2 + 9, 26, PALETTE['cream'], 1.0, spacing=6)
     for sx, sy in ((24, 24), (w - 24, 24), (24, h - 30), (w - 24, h - 30)):
         screw(ctx, sx, sy, 7, 0.3 + sx * 0.01)
     write_png(surface, path)

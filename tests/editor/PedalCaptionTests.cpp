@@ -1,0 +1,123 @@
+// The FX page as drawn, at scale 1 and 2: every pedal caption reads on the surface behind it.
+#include "core/OpalProcessor.h"
+#include "editor/OpalEditor.h"
+#include "editor/OpalPluginWindow.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
+#include <limits>
+
+using panel::LabelGroup;
+
+namespace
+{
+// WCAG 2 relative luminance of an sRGB colour and the contrast ratio of two luminances.
+double relativeLuminance (juce::Colour colour)
+{
+    const auto linear = [] (juce::uint8 channel)
+    {
+        const double c = channel / 255.0;
+        return c <= 0.04045 ? c / 12.92 : std::pow ((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear (colour.getRed()) + 0.7152 * linear (colour.getGreen()) + 0.0722 * linear (colour.getBlue());
+}
+
+double contrastRatio (double a, double b)
+{
+    return (std::max (a, b) + 0.05) / (std::min (a, b) + 0.05);
+}
+
+struct CaptionSurface
+{
+    int inkPixels = 0;
+    // Between the caption's colour and the pixel behind its ink that is closest to it in luminance.
+    double lowestContrast = std::numeric_limits<double>::max();
+    // Between the lightest and the darkest pixel behind its ink: an edge or foreign print shows here.
+    double surfaceSpread = 1.0;
+};
+
+class PedalCaptions : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { art = SharedData::acquire(); }
+    static void TearDownTestSuite() { art.reset(); }
+    static inline std::shared_ptr<SharedData> art;
+
+    OpalProcessor processor;
+};
+} // namespace
+
+// A caption's ink is what changes when the pedal captions are hidden; the pixels there with the
+// captions hidden are its surface. Each caption keeps at least 3:1 against every one of them, and
+// the surface is one plain face (no edge of a plate or other print runs under a caption).
+TEST_F (PedalCaptions, EveryCaptionReadsOnThePlainSurfaceBehindItAtScalesOneAndTwo)
+{
+    for (const char* enable : {"Drive Enable", "Echo Enable", "Spring Enable", "Phaser Enable"})
+        panel::findParameter (processor, enable)->setValueNotifyingHost (1.0f);
+    processor.page = 2;
+    OpalEditor editor (processor);
+    auto& window = *editor.getWindow();
+
+    const LabelGroup pedals[] = {LabelGroup::drivePedal, LabelGroup::echoPedal, LabelGroup::springPedal,
+                                 LabelGroup::phaserPedal};
+    juce::Array<juce::Label*> captions;
+    for (auto group : pedals)
+        for (auto* label : window.getLabelGroup (group))
+            captions.add (label);
+    ASSERT_EQ (captions.size(), 12);
+
+    for (int scale : {1, 2})
+    {
+        SCOPED_TRACE ("scale " + std::to_string (scale));
+        editor.setSize (OpalEditor::kLogicalWidth * scale, OpalEditor::kLogicalHeight * scale);
+        ASSERT_TRUE (window.routingWindow.isVisible()) << "the FX page is shown";
+        const auto area = editor.getLocalArea (&window.routingWindow, window.routingWindow.getLocalBounds());
+        const auto shown = editor.createComponentSnapshot (area, true, 1.0f);
+        for (auto* label : captions)
+            label->setVisible (false);
+        const auto bare = editor.createComponentSnapshot (area, true, 1.0f);
+        for (auto* label : captions)
+            label->setVisible (true);
+
+        // Each ink pixel belongs to the caption whose box holds it, the nearest centre first where boxes overlap.
+        std::vector<juce::Rectangle<float>> boxes;
+        for (auto* label : captions)
+            boxes.push_back (editor.getLocalArea (label, label->getLocalBounds().toFloat()) -
+                             area.getPosition().toFloat());
+        std::vector<CaptionSurface> surfaces ((size_t)captions.size());
+        std::vector<std::pair<double, double>> luminanceRange ((size_t)captions.size(), {2.0, -1.0});
+        for (int y = 0; y < shown.getHeight(); ++y)
+            for (int x = 0; x < shown.getWidth(); ++x)
+            {
+                if (shown.getPixelAt (x, y) == bare.getPixelAt (x, y))
+                    continue;
+                const juce::Point<float> centre (x + 0.5f, y + 0.5f);
+                int owner = -1;
+                for (int i = 0; i < (int)boxes.size(); ++i)
+                    if (boxes[(size_t)i].contains (centre) &&
+                        (owner < 0 || boxes[(size_t)i].getCentre().getDistanceFrom (centre) <
+                                          boxes[(size_t)owner].getCentre().getDistanceFrom (centre)))
+                        owner = i;
+                ASSERT_GE (owner, 0) << "ink outside every caption at " << x << ", " << y;
+
+                const double behind = relativeLuminance (bare.getPixelAt (x, y));
+                const double ink = relativeLuminance (captions[owner]->findColour (juce::Label::textColourId));
+                auto& surface = surfaces[(size_t)owner];
+                ++surface.inkPixels;
+                surface.lowestContrast = std::min (surface.lowestContrast, contrastRatio (ink, behind));
+                auto& [darkest, lightest] = luminanceRange[(size_t)owner];
+                darkest = std::min (darkest, behind);
+                lightest = std::max (lightest, behind);
+                surface.surfaceSpread = contrastRatio (darkest, lightest);
+            }
+
+        for (int i = 0; i < captions.size(); ++i)
+        {
+            const auto& surface = surfaces[(size_t)i];
+            SCOPED_TRACE (captions[i]->getParentComponent()->getName() + " " + captions[i]->getText());
+            EXPECT_GT (surface.inkPixels, 20 * scale * scale);
+            EXPECT_GE (surface.lowestContrast, 3.0);
+            EXPECT_LT (surface.surfaceSpread, 1.5);
+        }
+    }
+}
