@@ -5,7 +5,6 @@
 
 #include <cmath>
 #include <gtest/gtest.h>
-#include <limits>
 
 using panel::LabelGroup;
 
@@ -27,13 +26,28 @@ double contrastRatio (double a, double b)
     return (std::max (a, b) + 0.05) / (std::min (a, b) + 0.05);
 }
 
+// The pixels behind one caption's ink, as luminances.
 struct CaptionSurface
 {
     int inkPixels = 0;
-    // Between the caption's colour and the pixel behind its ink that is closest to it in luminance.
-    double lowestContrast = std::numeric_limits<double>::max();
-    // Between the lightest and the darkest pixel behind its ink: an edge or foreign print shows here.
-    double surfaceSpread = 1.0;
+    double darkest = 1.0, lightest = 0.0;
+
+    void add (double luminance)
+    {
+        ++inkPixels;
+        darkest = std::min (darkest, luminance);
+        lightest = std::max (lightest, luminance);
+    }
+    // Against the caption's own colour: the pixel closest to it in luminance decides, and pixels on
+    // both sides of it count as none at all.
+    double lowestContrast (double ink) const
+    {
+        if (darkest <= ink && ink <= lightest)
+            return 1.0;
+        return std::min (contrastRatio (ink, darkest), contrastRatio (ink, lightest));
+    }
+    // Between its lightest and darkest pixel: the edge of a plate or foreign print shows here.
+    double spread() const { return contrastRatio (darkest, lightest); }
 };
 
 class PedalCaptions : public ::testing::Test
@@ -85,7 +99,6 @@ TEST_F (PedalCaptions, EveryCaptionReadsOnThePlainSurfaceBehindItAtScalesOneAndT
             boxes.push_back (editor.getLocalArea (label, label->getLocalBounds().toFloat()) -
                              area.getPosition().toFloat());
         std::vector<CaptionSurface> surfaces ((size_t)captions.size());
-        std::vector<std::pair<double, double>> luminanceRange ((size_t)captions.size(), {2.0, -1.0});
         for (int y = 0; y < shown.getHeight(); ++y)
             for (int x = 0; x < shown.getWidth(); ++x)
             {
@@ -99,16 +112,7 @@ TEST_F (PedalCaptions, EveryCaptionReadsOnThePlainSurfaceBehindItAtScalesOneAndT
                                           boxes[(size_t)owner].getCentre().getDistanceFrom (centre)))
                         owner = i;
                 ASSERT_GE (owner, 0) << "ink outside every caption at " << x << ", " << y;
-
-                const double behind = relativeLuminance (bare.getPixelAt (x, y));
-                const double ink = relativeLuminance (captions[owner]->findColour (juce::Label::textColourId));
-                auto& surface = surfaces[(size_t)owner];
-                ++surface.inkPixels;
-                surface.lowestContrast = std::min (surface.lowestContrast, contrastRatio (ink, behind));
-                auto& [darkest, lightest] = luminanceRange[(size_t)owner];
-                darkest = std::min (darkest, behind);
-                lightest = std::max (lightest, behind);
-                surface.surfaceSpread = contrastRatio (darkest, lightest);
+                surfaces[(size_t)owner].add (relativeLuminance (bare.getPixelAt (x, y)));
             }
 
         for (int i = 0; i < captions.size(); ++i)
@@ -116,8 +120,9 @@ TEST_F (PedalCaptions, EveryCaptionReadsOnThePlainSurfaceBehindItAtScalesOneAndT
             const auto& surface = surfaces[(size_t)i];
             SCOPED_TRACE (captions[i]->getParentComponent()->getName() + " " + captions[i]->getText());
             EXPECT_GT (surface.inkPixels, 20 * scale * scale);
-            EXPECT_GE (surface.lowestContrast, 3.0);
-            EXPECT_LT (surface.surfaceSpread, 1.5);
+            EXPECT_GE (surface.lowestContrast (relativeLuminance (captions[i]->findColour (juce::Label::textColourId))),
+                       3.0);
+            EXPECT_LT (surface.spread(), 1.5);
         }
     }
 }
