@@ -107,13 +107,14 @@ protected:
     template <auto handler, typename Control>
     static void showMenuWith (juce::PopupMenu& menu, const juce::PopupMenu::Options& options, Control& control)
     {
-        menu.showMenuAsync (options.withStandardItemHeight (24), juce::ModalCallbackFunction::forComponent (
-                                                                     +[] (int result, Control* c)
-                                                                     {
-                                                                         if (c != nullptr)
-                                                                             (c->*handler) (result);
-                                                                     },
-                                                                     &control));
+        auto* callback = juce::ModalCallbackFunction::forComponent (
+            +[] (int result, Control* c)
+            {
+                if (c != nullptr)
+                    (c->*handler) (result);
+            },
+            &control);
+        menu.showMenuAsync (options.withStandardItemHeight (24), callback);
     }
 };
 
