@@ -106,6 +106,24 @@ const char* LockAndLearn::applyProtocolChoice (int item)
     }
 }
 
+const char* LockAndLearn::applyBoxChoice (int result)
+{
+    switch (result)
+    {
+    case 1:
+    case 2:
+        if (randomExclusionEnabled)
+            randomExcluded = result == 1;
+        return ActionMessages::lockRandomUpdate;
+    case 3:
+        return ActionMessages::lockRandomAll;
+    case 4:
+        return ActionMessages::unlockRandomAll;
+    default:
+        return result > boxMenuIdOffset ? applyProtocolChoice (result - boxMenuIdOffset) : nullptr;
+    }
+}
+
 void LockAndLearn::updateLockIndicator (const juce::Component& control)
 {
     lockIndicator.setVisible (control.isVisible() && lockEnabled && locked);
@@ -143,6 +161,12 @@ void LockAndLearn::placeLockIndicator (juce::Component& control)
         control.addChildComponent (lockIndicator);
         lockIndicator.setBounds (2, 2, lockIndicatorSize, lockIndicatorSize);
     }
+}
+
+void LockAndLearn::addLockIndicatorInside (juce::Component& control)
+{
+    lockIndicator.setBounds (2, 2, lockIndicatorSize, lockIndicatorSize);
+    control.addChildComponent (lockIndicator);
 }
 
 } // namespace strata

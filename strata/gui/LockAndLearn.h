@@ -46,6 +46,8 @@ public:
     };
 
     static constexpr int lockIndicatorSize = 13;
+    // The selector boxes number the protocol's items from 5; 1 to 4 are their random-exclusion ids.
+    static constexpr int boxMenuIdOffset = 4;
 
     virtual ~LockAndLearn() = default;
 
@@ -76,10 +78,14 @@ protected:
     // Applies a protocol choice (ids 1 to 7) to the control and gives the message to send, or
     // nullptr for an id without meaning.
     const char* applyProtocolChoice (int item);
+    // The same for a selector box's numbering: the random-exclusion ids 1 to 4, the protocol's items from 5.
+    const char* applyBoxChoice (int result);
 
     void updateLockIndicator (const juce::Component& control);
     // Into the control's parent at (x + 2, y + 2), or at (2, 2) inside a control without parent.
     void placeLockIndicator (juce::Component& control);
+    // Hidden at (2, 2) inside the control, where the selector boxes keep it.
+    void addLockIndicatorInside (juce::Component& control);
 
     // The knob's and the box's way to lock: the padlock shows only while lock is enabled, and
     // the random exclusion follows the lock while it takes part.
@@ -92,15 +98,23 @@ protected:
     // is dropped when the control is gone by then.
     template <typename Control> static void showMenu (juce::PopupMenu& menu, juce::Component* target, Control& control)
     {
-        menu.showMenuAsync (
-            juce::PopupMenu::Options().withTargetComponent (target).withMousePosition().withStandardItemHeight (24),
-            juce::ModalCallbackFunction::forComponent (
-                +[] (int result, Control* c)
-                {
-                    if (c != nullptr)
-                        c->handleMenuResult (result);
-                },
-                &control));
+        showMenuWith<&Control::handleMenuResult> (
+            menu, juce::PopupMenu::Options().withTargetComponent (target).withMousePosition(), control);
+    }
+
+    // Shows a menu of the control with the standard item height; `handler` gets the choice unless
+    // the control is gone by then.
+    template <auto handler, typename Control>
+    static void showMenuWith (juce::PopupMenu& menu, const juce::PopupMenu::Options& options, Control& control)
+    {
+        auto* callback = juce::ModalCallbackFunction::forComponent (
+            +[] (int result, Control* c)
+            {
+                if (c != nullptr)
+                    (c->*handler) (result);
+            },
+            &control);
+        menu.showMenuAsync (options.withStandardItemHeight (24), callback);
     }
 };
 

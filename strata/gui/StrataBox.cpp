@@ -37,8 +37,7 @@ std::unique_ptr<juce::Drawable> makeArrow (const char* data, int size, juce::Rec
 
 StrataBox::StrataBox() : juce::ComboBox (juce::String())
 {
-    lockIndicator.setBounds (2, 2, lockIndicatorSize, lockIndicatorSize);
-    addChildComponent (lockIndicator);
+    addLockIndicatorInside (*this);
     popupMenu.setLookAndFeel (&getLookAndFeel());
     setMouseCursor (juce::MouseCursor::PointingHandCursor);
 }
@@ -207,26 +206,8 @@ void StrataBox::showPopupMenu()
 
 void StrataBox::handleMenuResult (int result)
 {
-    switch (result)
-    {
-    case 1:
-    case 2:
-        if (randomExclusionEnabled)
-            randomExcluded = result == 1;
-        sendActionMessage (ActionMessages::lockRandomUpdate);
-        return;
-    case 3:
-        sendActionMessage (ActionMessages::lockRandomAll);
-        return;
-    case 4:
-        sendActionMessage (ActionMessages::unlockRandomAll);
-        return;
-    default:
-        if (result > menuIdOffset)
-            if (const auto* message = applyProtocolChoice (result - menuIdOffset))
-                sendActionMessage (message);
-        return;
-    }
+    if (const auto* message = applyBoxChoice (result))
+        sendActionMessage (message);
 }
 
 //==============================================================================

@@ -26,8 +26,7 @@ public:
         pendingStepTimer = 11
     };
 
-    // The box's menu numbers the protocol's items from 5; 1 to 4 are the random-exclusion ids.
-    static constexpr int menuIdOffset = 4;
+    static constexpr int menuIdOffset = boxMenuIdOffset;
 
     StrataBox();
     ~StrataBox() override;

@@ -82,6 +82,29 @@ void StrataButton::setButtonImages (const juce::Image& offImage, const juce::Ima
     }
 }
 
+namespace
+{
+juce::Image blankImage (int width, int height)
+{
+    return juce::Image (juce::Image::ARGB, width, height, true);
+}
+} // namespace
+
+void StrataButton::setupDrawn (juce::AudioProcessorParameter* parameterToUse, int x, int y, int width, int height)
+{
+    setup (parameterToUse, blankImage (width, height), blankImage (width, height), x, y);
+}
+
+void StrataButton::setImagesDrawn (int x, int y, juce::Button::Listener* listener, int width, int height)
+{
+    setImages (blankImage (width, height), blankImage (width, height), x, y, listener);
+}
+
+void StrataButton::setDrawingSize (int width, int height, bool resizeToScale)
+{
+    setButtonImages (blankImage (width, height), blankImage (width, height), resizeToScale, imageOpacity);
+}
+
 void StrataButton::addListeners (juce::Button::Listener* buttonListener, juce::ActionListener* actionListener)
 {
     if (buttonListener != nullptr)

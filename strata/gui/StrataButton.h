@@ -62,6 +62,12 @@ public:
     void paintButton (juce::Graphics& g, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
     void timerCallback() override;
 
+protected:
+    // The vector-drawn buttons: blank images of the drawing size stand in for the two pictures.
+    void setupDrawn (juce::AudioProcessorParameter* parameterToUse, int x, int y, int width, int height);
+    void setImagesDrawn (int x, int y, juce::Button::Listener* listener, int width, int height);
+    void setDrawingSize (int width, int height, bool resizeToScale);
+
 private:
     void setParameterInGesture (float value);
 

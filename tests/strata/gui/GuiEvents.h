@@ -17,6 +17,13 @@ inline juce::Image snapshotOf (juce::Component& component)
     return component.createComponentSnapshot (component.getLocalBounds(), false, 1.0f);
 }
 
+// The colour a component shows at a point given as shares of its width and height, painted at a scale.
+inline juce::Colour colourAtShare (juce::Component& component, float scale, float fx, float fy)
+{
+    const auto image = component.createComponentSnapshot (component.getLocalBounds(), false, scale);
+    return image.getPixelAt ((int)(fx * (float)image.getWidth()), (int)(fy * (float)image.getHeight()));
+}
+
 inline bool near (juce::Colour a, juce::Colour b, int tolerance = 3)
 {
     return std::abs (a.getRed() - b.getRed()) <= tolerance && std::abs (a.getGreen() - b.getGreen()) <= tolerance &&
