@@ -6,8 +6,9 @@ namespace strata
 {
 
 // A round button drawn as vectors: a shaded body, dark while off and orange while on, with one of
-// five glyphs. It keeps the button's parameter binding, lock and learn menu and wheel. The diameter
-// is odd and at least 19, so the glyph's centre falls on a pixel's centre.
+// five glyphs. It keeps the button's parameter binding, lock and learn menu and wheel. A diameter
+// given to a setup or resize is made odd and at least 19, so the glyph's centre falls on a pixel's
+// centre; a button that was only constructed keeps the default of 40.
 class StrataCircularButton : public StrataButton
 {
 public:
@@ -43,7 +44,7 @@ public:
 private:
     void drawGlyph (juce::Graphics& g, juce::Rectangle<float> body, bool on) const;
 
-    int diameter = legalDiameter (defaultDiameter);
+    int diameter = defaultDiameter;
     int iconKind = powerIcon;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StrataCircularButton)

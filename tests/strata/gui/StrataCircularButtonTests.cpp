@@ -12,10 +12,10 @@ namespace
 const juce::Colour roundOffGlyph (0xffcfcfcf), roundOnGlyph (0xff2b1a0c);
 } // namespace
 
-TEST (StrataCircularButton, DiameterIsOddAndAtLeast19)
+TEST (StrataCircularButton, DiameterIs40UntilSetUpThenOddAndAtLeast19)
 {
     StrataCircularButton constructed;
-    EXPECT_EQ (constructed.getBounds(), juce::Rectangle<int> (0, 0, 41, 41));
+    EXPECT_EQ (constructed.getBounds(), juce::Rectangle<int> (0, 0, 40, 40));
     EXPECT_EQ (constructed.getIconKind(), StrataCircularButton::powerIcon);
     EXPECT_TRUE (constructed.getClickingTogglesState());
 
@@ -98,6 +98,7 @@ TEST (StrataCircularButton, BodyAndGlyphsAtTwoScales)
     button.setEnabled (true);
     button.setToggleState (false, juce::dontSendNotification);
     button.setIconKind (B::recordIcon);
+    button.resize (41, false);
     const auto image = button.createComponentSnapshot (button.getLocalBounds(), false, 4.0f);
     const float dotBottom = 4.0f * (20.5f + 0.7f * 0.28f * 40.0f);
     const auto shadowRow = image.getPixelAt (82, (int)dotBottom + 1);
