@@ -334,10 +334,6 @@ void VoiceEngine::renderBlock (float* out) noexcept
     {
         renderer.renderVoices (sounding, numSounding, currentModulation(), lfo, out);
     }
-    else
-    {
-        renderer.renderedVoices = 0;
-    }
 
     if (parameters[HPF] != highPassSetting)
         updateHighPass();

@@ -100,33 +100,6 @@ void VoiceRenderer::startOrKickFilter (Voice& v, int countdownStart) noexcept
     v.noteStart = false;
 }
 
-void VoiceRenderer::stepGate (Voice& v, const VoiceGroups::Block& b) noexcept
-{
-    if (v.gate - v.gateEnvelope >= 0.0f)
-        v.gateEnvelope += (v.gate - v.gateEnvelope) * b.gateRise;
-    else
-        v.gateEnvelope *= b.gateFall;
-}
-
-bool VoiceRenderer::hasFinished (const Voice& v, const VoiceGroups::Block& b) noexcept
-{
-    // About -180 dB: what such a voice would still add is far below the last bit of any sum of voices.
-    constexpr float silent = 1.0e-9f;
-    if (v.noteStart || v.filterCountdown >= 0 || !(std::abs (v.amplifierLevel) <= silent))
-        return false;
-    if (b.envelopeAmplifier)
-        return v.env1Stage == Envelope::idle && v.env1Level == 0.0f;
-    // With the gate closed the gate envelope only falls.
-    return v.gate == 0.0f &&
-           std::abs (b.levelScale * v.gateEnvelope * v.velocityAmplitude * v.drift[2] * 1.5f) <= silent;
-}
-
-void VoiceRenderer::rest (Voice& v, const VoiceGroups::Block& b) noexcept
-{
-    stepGate (v, b);
-    v.amplifierLevel = 0.0f;
-}
-
 VoiceGroups::Block VoiceRenderer::blockFor (const VoiceModulation& mod) const noexcept
 {
     const float* p = mod.parameters;
@@ -263,7 +236,10 @@ float VoiceRenderer::setUpVoice (Voice& v, const VoiceGroups::Block& b, const Vo
     v.filter.setCutoff (cutoffForControl (cut) * b.resonanceGain * tracking, b.resonance);
     startOrKickFilter (v, b.filterCountdownStart);
 
-    stepGate (v, b);
+    if (v.gate - v.gateEnvelope >= 0.0f)
+        v.gateEnvelope += (v.gate - v.gateEnvelope) * b.gateRise;
+    else
+        v.gateEnvelope *= b.gateFall;
     const float source = b.envelopeAmplifier ? in.env1 : v.gateEnvelope;
     return b.levelScale * source * v.velocityAmplitude * v.drift[2] * 1.5f;
 }
@@ -272,15 +248,7 @@ void VoiceRenderer::renderVoice (Voice& voice, const VoiceModulation& mod, Engin
 {
     const auto block = blockFor (mod);
     const float reading = lfo.tick (mod.parameterInts[LFOSHAPE]);
-    const bool finished = restFinishedVoices && hasFinished (voice, block);
-    const auto inputs = beginVoice (voice, mod, reading, lfo.fadeLevel());
-    if (finished)
-    {
-        rest (voice, block);
-        std::fill (out, out + blockSize, 0.0f);
-        return;
-    }
-    renderScalar (voice, block, inputs, out);
+    renderScalar (voice, block, beginVoice (voice, mod, reading, lfo.fadeLevel()), out);
 }
 
 void VoiceRenderer::renderScalar (Voice& voice, const VoiceGroups::Block& b, const VoiceInputs& in,
@@ -323,43 +291,21 @@ void VoiceRenderer::renderVoices (Voice* const* voices, int count, const VoiceMo
 {
     const auto block = blockFor (mod);
     const VoiceGroups::Renderer groupRenderer = rendererFor (path);
-    renderedVoices = 0;
     for (int first = 0; first < count; first += VoiceGroups::maxVoices)
     {
-        // Each voice's LFO reading moves the LFO's fade, so the voices read it in order, finished ones too.
+        // Each voice's LFO reading moves the LFO's fade, so the voices read it in order.
         const int n = std::min (VoiceGroups::maxVoices, count - first);
         float readings[VoiceGroups::maxVoices], fades[VoiceGroups::maxVoices];
         lfo.readForVoices (mod.parameterInts[LFOSHAPE], n, readings, fades);
-
-        Voice* sounding[VoiceGroups::maxVoices];
-        int m = 0;
-        for (int v = 0; v < n; ++v)
-        {
-            Voice& voice = *voices[first + v];
-            if (restFinishedVoices && hasFinished (voice, block))
-            {
-                beginVoice (voice, mod, readings[v], fades[v]);
-                rest (voice, block);
-                continue;
-            }
-            sounding[m] = &voice;
-            readings[m] = readings[v];
-            fades[m] = fades[v];
-            ++m;
-        }
-        renderedVoices += m;
-        if (m == 0)
-            continue;
-
         if (groupRenderer != nullptr)
         {
-            groupRenderer (sounding, m, block, readings, fades, sum);
+            groupRenderer (voices + first, n, block, readings, fades, sum);
             continue;
         }
         alignas (16) float out[blockSize];
-        for (int v = 0; v < m; ++v)
+        for (int v = 0; v < n; ++v)
         {
-            renderScalar (*sounding[v], block, beginVoice (*sounding[v], mod, readings[v], fades[v]), out);
+            renderScalar (*voices[first + v], block, beginVoice (*voices[first + v], mod, readings[v], fades[v]), out);
             for (int i = 0; i < blockSize; ++i)
                 sum[i] += out[i];
         }

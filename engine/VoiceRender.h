@@ -57,11 +57,6 @@ public:
 
     float cutoffForControl (float control) const noexcept;
 
-    // A voice whose amplifier has finished: its level is nothing and its amplifier's target stays nothing until
-    // its next note. Such a voice still steps its countdown, glide, envelopes and gate, but its oscillator, noise
-    // and filter rest and it adds nothing to the sum.
-    static bool hasFinished (const Voice& voice, const VoiceGroups::Block& block) noexcept;
-
     static bool isSupported (VoicePath path) noexcept;
     // The quickest path this processor runs.
     static VoicePath fastestPath() noexcept;
@@ -72,10 +67,6 @@ public:
     float gateRise = 0.0f;           // per block, 0.45 ms half-time
     float gateFall = 0.0f;           // per block, 1.475 ms half-time
     float cutoffTable[cutoffTableSize];
-    // Off: finished voices are rendered as any other (for comparisons).
-    bool restFinishedVoices = true;
-    // How many voices the last renderVoices call rendered.
-    int renderedVoices = 0;
 
 private:
     // What the block-rate steps before the oscillator and filter settings hand on.
@@ -97,8 +88,5 @@ private:
     // A voice's note-start filter reset and the kick that follows it; run once per voice and block after the
     // filter's cutoff is set.
     static void startOrKickFilter (Voice& voice, int countdownStart) noexcept;
-    static void stepGate (Voice& voice, const VoiceGroups::Block& block) noexcept;
-    // The block of a finished voice: its gate steps, its amplifier rests at nothing.
-    static void rest (Voice& voice, const VoiceGroups::Block& block) noexcept;
     static VoiceGroups::Renderer rendererFor (VoicePath path) noexcept;
 };

@@ -3,7 +3,9 @@
 
 #include <cmath>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <memory>
+#include <random>
 #include <vector>
 
 using namespace nacre::test;
@@ -82,59 +84,137 @@ TEST (VoiceEngineSound, NoParameterCornerGivesNaNOrRunaway)
     }
 }
 
-TEST (VoiceEngineSound, FinishedVoicesRestUntilTheirNextNoteWithoutChangingTheSound)
+// Random streams of key presses (re-pressed keys among them), releases, pedal, wheels, bend and patch changes
+// (voice count, unison and mono included, so voices are stolen) into the engine as it ships and into one that
+// renders voice by voice in the scalar path, to the end of the stream. The two must agree on every sample, and
+// in both every voice counted as sounding must have run its oscillator in every control block: a voice's
+// oscillator, noise and filter carry into its next note, so any block a sounding voice skips changes that note.
+TEST (VoiceEngineSound, EverySoundingVoiceIsRenderedInFullThroughRandomStreams)
 {
-    // An enveloped amplifier with a short release; a gated amplifier under a long first envelope, which keeps
-    // the voices counted as sounding long after their gate has closed.
-    const std::vector<std::pair<int, float>> patches[] = {
-        {{VCAMODE, 1.0f}, {ENVS, 8.0f}, {ENVR, 2.0f}}, {{VCAMODE, 0.0f}, {ENVS, 8.0f}, {ENVR, 9.0f}, {VCFENV, 5.0f}}};
-    for (const auto& patch : patches)
+    struct Case
     {
-        SCOPED_TRACE (patch[0].second == 0.0f ? "gated" : "enveloped");
+        float hostRate;
+        bool envelopeAmplifier;
+        VoicePath path;
+    };
+    const Case cases[] = {
+        {44100.0f, false, VoicePath::avx512}, {44100.0f, true, VoicePath::avx2},  {48000.0f, false, VoicePath::sse2},
+        {48000.0f, true, VoicePath::avx512},  {96000.0f, false, VoicePath::avx2}, {96000.0f, true, VoicePath::sse2},
+    };
+    // Everything but the amplifier mode, the output volume and what belongs to the arpeggiator and transpose
+    // capture. The volume stays at its default: the two renders sum the voices in different orders, which at
+    // the loudest volume alone moves the output by a few steps of its last bit.
+    std::vector<int> patchIndices;
+    for (int index = 0; index < numEngineParameters; ++index)
+        if (index != TRANSPOSE && index != VCAMODE && index != VOLUME && (index < ARPON || index > ARPRATE) &&
+            (index < ARPRESET || index > ARPBPM))
+            patchIndices.push_back (index);
+    constexpr double seconds = 2.0;
+
+    for (size_t c = 0; c < std::size (cases); ++c)
+    {
+        const auto& tc = cases[c];
+        SCOPED_TRACE (testing::Message() << "case " << c << ": " << tc.hostRate << " Hz, "
+                                         << (tc.envelopeAmplifier ? "envelope" : "gate") << " amplifier");
         std::unique_ptr<VoiceEngine> engines[2];
         for (int e = 0; e < 2; ++e)
         {
-            std::srand (3); // the oscillators' start phases
+            std::srand (7); // the oscillators' start phases
             engines[e] = std::make_unique<VoiceEngine>();
-            engines[e]->prepare (48000.0f);
-            engines[e]->renderer.restFinishedVoices = e == 0;
-            for (const auto& [index, value] : {std::pair<int, float> (DCOPULSE, 1.0f),
+            engines[e]->prepare (tc.hostRate);
+            engines[e]->renderer.path = e == 1                                 ? VoicePath::scalar
+                                        : VoiceRenderer::isSupported (tc.path) ? tc.path
+                                                                               : VoiceRenderer::fastestPath();
+            // A long release keeps released voices sounding for seconds, and ten voices for a stream that holds
+            // more keys than that steal all the time; pulse, sub and noise with resonance.
+            for (const auto& [index, value] : {std::pair<int, float> (VCAMODE, tc.envelopeAmplifier ? 1.0f : 0.0f),
+                                               {POLY, 10.0f},
+                                               {ENVR, 9.0f},
+                                               {DCOPULSE, 1.0f},
                                                {DCOSUB, 1.0f},
+                                               {DCOSUBVOL, 6.0f},
                                                {DCONOISE, 3.0f},
-                                               {VCFRES, 6.0f},
-                                               {VOLUME, 10.0f}})
+                                               {VCFRES, 7.0f},
+                                               {VCFENV, 4.0f}})
                 engines[e]->setParameter (index, value);
-            for (const auto& [index, value] : patch)
-                engines[e]->setParameter (index, value);
-            for (int k = 0; k < 8; ++k)
-                send (*engines[e], 0x90, (uint8_t)(40 + 5 * k), 100);
         }
+        const int stepsPerBlock = engines[0]->getOversamplingFactor() * VoiceEngine::blockSize;
 
-        bool rested = false;
-        for (int block = 0; block < 400; ++block)
+        std::mt19937 random (1000u + (unsigned)c);
+        // Events per second, each drawn between control steps.
+        const double stepSeconds = VoiceEngine::blockSize / tc.hostRate;
+        auto chance = [&random, stepSeconds] (double perSecond)
+        { return std::uniform_real_distribution<double> (0.0, 1.0) (random) < perSecond * stepSeconds; };
+        auto pick = [&random] (int lo, int hi) { return std::uniform_int_distribution<int> (lo, hi) (random); };
+        std::vector<int> held;
+        const int controlSteps = (int)(seconds * tc.hostRate) / VoiceEngine::blockSize;
+        int silentSteps = 0;
+        for (int step = 0; step < controlSteps; ++step)
         {
-            if (block == 50)
+            // Events between control steps, the same into both engines.
+            auto sendBoth = [&engines] (uint8_t status, int data1, int data2)
+            {
+                const uint8_t message[3] = {status, (uint8_t)data1, (uint8_t)data2};
                 for (auto& engine : engines)
-                    for (int k = 0; k < 8; ++k)
-                        send (*engine, 0x80, (uint8_t)(40 + 5 * k), 0);
-            float out[2][256];
-            for (int e = 0; e < 2; ++e)
-                engines[e]->renderMono (out[e], 256);
-            for (int i = 0; i < 256; ++i)
-                ASSERT_NEAR (out[0][i], out[1][i], 1.0e-6) << "block " << block << ", sample " << i;
+                    engine->handleMidi (message, true);
+            };
+            if (chance (40.0))
+            {
+                const int note =
+                    held.empty() || pick (0, 9) < 7 ? pick (36, 60) : held[(size_t)pick (0, (int)held.size() - 1)];
+                sendBoth (0x90, note, pick (1, 127));
+                held.push_back (note);
+            }
+            if (!held.empty() && chance (40.0))
+            {
+                const size_t k = (size_t)pick (0, (int)held.size() - 1);
+                sendBoth (0x80, held[k], pick (0, 127));
+                held.erase (held.begin() + (long)k);
+            }
+            if (chance (5.0))
+                sendBoth (0xb0, 64, pick (0, 1) * 127);
+            if (chance (10.0))
+                sendBoth (0xb0, 1, pick (0, 127));
+            if (chance (10.0))
+                sendBoth (0xe0, pick (0, 127), pick (0, 127));
+            if (chance (15.0))
+            {
+                const int index = patchIndices[(size_t)pick (0, (int)patchIndices.size() - 1)];
+                const auto& row = EngineParameterTable[(size_t)index];
+                float value = std::uniform_real_distribution<float> (row.minimum, row.maximum) (random);
+                if (row.step != 0.0f)
+                    value = std::round (value);
+                for (auto& engine : engines)
+                    engine->setParameter (index, value);
+            }
 
-            uint64_t notes[2][2];
+            uint8_t writeIndices[2][VoiceEngine::maxVoices];
+            float out[2][VoiceEngine::blockSize];
             for (int e = 0; e < 2; ++e)
-                engines[e]->getSoundingNotes (notes[e]);
-            ASSERT_EQ (notes[0][0], notes[1][0]) << "voices are counted as sounding as before";
-            if (engines[0]->renderer.renderedVoices == 0 && (notes[0][0] | notes[0][1]) != 0)
-                rested = true;
+            {
+                for (int v = 0; v < VoiceEngine::maxVoices; ++v)
+                    writeIndices[e][v] = engines[e]->voices[v].oscillator.writeIndex;
+                engines[e]->renderMono (out[e], VoiceEngine::blockSize);
+            }
+            for (int i = 0; i < VoiceEngine::blockSize; ++i)
+                ASSERT_NEAR (out[0][i], out[1][i], 1.0e-6)
+                    << "at " << (step * VoiceEngine::blockSize + i) / tc.hostRate << " s";
+
+            // Nothing brings a voice back to sounding within a control step without a note, so a voice sounding
+            // after the step sounded in each of its blocks.
+            int sounding = 0;
+            for (int e = 0; e < 2; ++e)
+                for (int v = 0; v < engines[e]->getVoiceCount(); ++v)
+                    if (engines[e]->isSounding (engines[e]->voices[v]))
+                    {
+                        sounding += e == 0 ? 1 : 0;
+                        ASSERT_EQ ((uint8_t)(engines[e]->voices[v].oscillator.writeIndex - writeIndices[e][v]),
+                                   (uint8_t)stepsPerBlock)
+                            << "voice " << v << (e == 0 ? "" : " of the scalar render") << " skipped a block at "
+                            << step * VoiceEngine::blockSize / tc.hostRate << " s";
+                    }
+            silentSteps += sounding == 0 ? 1 : 0;
         }
-        EXPECT_TRUE (rested) << "finished voices still counted as sounding are not rendered";
-
-        send (*engines[0], 0x90, 60, 100);
-        float out[256];
-        engines[0]->renderMono (out, 256);
-        EXPECT_EQ (engines[0]->renderer.renderedVoices, 1) << "the next note plays";
+        EXPECT_LT (silentSteps, controlSteps / 4) << "the stream keeps voices sounding";
     }
 }
