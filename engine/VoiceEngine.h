@@ -59,6 +59,9 @@ public:
     void noteOff (const uint8_t* message) noexcept;
     void allNotesOff (bool hard) noexcept;
     int chooseVoice (int note, uint64_t excluded) noexcept;
+    // Every voice of the note still above its fast damp damps fast with its gate closed; returns how many.
+    // ENV2 keeps its stage.
+    int chokeNote (int note) noexcept;
 
     // Whether a voice is rendered. A voice whose sound has died is still rendered for 100 control blocks;
     // the test keeps that countdown.

@@ -198,6 +198,22 @@ void VoiceEngine::chokeVoicesFrom (int first) noexcept
     }
 }
 
+int VoiceEngine::chokeNote (int note) noexcept
+{
+    int choked = 0;
+    for (int i = 0; i < voiceCount; ++i)
+    {
+        auto& voice = voices[i];
+        if (voice.note == note && voice.env1Stage > Envelope::fastDamp)
+        {
+            voice.env1Stage = Envelope::fastDamp;
+            voice.gate = 0.0f;
+            ++choked;
+        }
+    }
+    return choked;
+}
+
 //==============================================================================
 float VoiceEngine::noteStartPitch (int note) noexcept
 {

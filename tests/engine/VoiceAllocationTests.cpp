@@ -216,6 +216,37 @@ TEST (VoiceAllocation, StealingAtTheVoiceLimit)
     EXPECT_EQ (rig.engine->voices[before].note, 71);
 }
 
+TEST (VoiceAllocation, ChokeNoteDampsEveryVoiceOfTheNoteStillAboveFastDamp)
+{
+    EngineRig rig;
+    // Two voices per key: 60 and 64 held, 67 in its release.
+    rig.run ("p43=1 +60 +64 +67 | -67 |");
+    Voice before[32];
+    std::copy (rig.engine->voices, rig.engine->voices + 32, before);
+
+    EXPECT_EQ (rig.engine->chokeNote (60), 2);
+    EXPECT_EQ (rig.engine->chokeNote (67), 2);
+    EXPECT_EQ (rig.engine->chokeNote (60), 0) << "already damping";
+    EXPECT_EQ (rig.engine->chokeNote (50), 0);
+    for (int i = 0; i < 32; ++i)
+    {
+        const auto& v = rig.engine->voices[i];
+        const bool choked = (v.note == 60 || v.note == 67) && before[i].env1Stage > Envelope::fastDamp;
+        EXPECT_EQ (v.env1Stage, choked ? Envelope::fastDamp : before[i].env1Stage) << i;
+        EXPECT_EQ (v.gate, choked ? 0.0f : before[i].gate) << i;
+        EXPECT_EQ (v.env2Stage, before[i].env2Stage) << i;
+    }
+    EXPECT_EQ (rig.gated(), (Notes{64, 64}));
+    EXPECT_EQ (rig.releasing(), (Notes{60, 60, 67, 67}));
+
+    // With the gate closed the gated amplifier dies within milliseconds.
+    rig.blocks (100);
+    uint64_t sounding[2];
+    rig.engine->getSoundingNotes (sounding);
+    EXPECT_EQ (sounding[0], 0u);
+    EXPECT_EQ (sounding[1], 1u) << "only 64 still sounds";
+}
+
 TEST (VoiceAllocation, FullHeldListStillPlaysNewKeys)
 {
     EngineRig rig;
