@@ -115,14 +115,22 @@ public:
 private:
     void updateIncrement() noexcept { increment = (double)rate * twoPi / sampleRate; }
 
+    // Keeps the phase in [0, 2 pi) whichever way the rate runs: the cosine's polynomial holds only there.
     void advance (double& phase) const noexcept
     {
         phase += increment;
-        // A huge or non-finite increment would make the wrap loop forever.
-        if (phase >= twoPi * 64.0 || !std::isfinite (phase))
+        if (phase >= 0.0 && phase < twoPi)
+            return;
+        // A huge or non-finite increment would make the wrap loops run long or forever.
+        if (!(std::abs (phase) < twoPi * 64.0))
             phase = std::isfinite (phase) ? std::fmod (phase, twoPi) : 0.0;
         while (phase >= twoPi)
             phase -= twoPi;
+        while (phase < 0.0)
+            phase += twoPi;
+        // A phase a rounding below 0 comes back as exactly 2 pi.
+        if (phase >= twoPi)
+            phase = 0.0;
     }
 
     double warp (double p) const noexcept

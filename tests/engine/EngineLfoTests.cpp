@@ -65,6 +65,24 @@ TEST (EngineLfo, FreeRatesFollowTheRateTable)
     }
 }
 
+TEST (EngineLfo, RatesOutsideTheTableStandStillOrSaturateAndEveryShapeStaysInRange)
+{
+    const std::pair<float, uint32_t> cases[] = {
+        {-10.0f, 0u}, {0.0f, 0u}, {NAN, 0u}, {1.0e12f, 0xFFFFFFFFu}, {INFINITY, 0xFFFFFFFFu}};
+    for (const auto& [hz, increment] : cases)
+    {
+        auto lfo = preparedLfo();
+        lfo.setRate (hz);
+        EXPECT_EQ (lfo.getFreeIncrement(), increment) << hz;
+        for (int block = 0; block < 1000; ++block)
+        {
+            lfo.advance (false);
+            for (unsigned int shape = EngineLfo::triangle; shape <= EngineLfo::sampleAndHold; ++shape)
+                ASSERT_LE (std::abs (lfo.tick (shape)), 1.0f) << hz << " shape " << shape;
+        }
+    }
+}
+
 TEST (EngineLfo, ShapesOverOneCycle)
 {
     auto lfo = preparedLfo();

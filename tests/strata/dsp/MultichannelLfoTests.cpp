@@ -149,3 +149,33 @@ TEST (MultichannelLfo, BlockAndPerSamplePathsAgree)
         for (int c = 0; c < 2; ++c)
             ASSERT_FLOAT_EQ (buffer.getSample (c, i), perSample.getNextValue (c)) << i;
 }
+
+TEST (MultichannelLfo, SineFollowsTheCosineBackwardsStillAndFarAboveTheSampleRate)
+{
+    const double fs = 44100.0;
+    for (float rate : {-10.0f, -0.37f, -3.0e7f, 0.0f, 2.5e5f, 3.0e7f})
+    {
+        Lfo lfo;
+        lfo.prepare (512, 1, fs);
+        lfo.setRate (rate);
+        const double increment = (double)rate * 2.0 * pi / fs;
+        double worst = 0.0;
+        for (int n = 0; n < 44100; ++n)
+        {
+            worst = std::max (worst, std::abs ((double)lfo.getNextValue (0) + std::cos (n * increment)));
+            ASSERT_GE (lfo.getPhase (0), 0.0) << rate;
+            ASSERT_LT (lfo.getPhase (0), 2.0 * pi) << rate;
+        }
+        EXPECT_LT (worst, 1.0e-6) << rate;
+    }
+
+    // The other waveforms stay within their range backwards too.
+    for (int waveform = 1; waveform < 4; ++waveform)
+    {
+        Lfo lfo;
+        lfo.setWaveform (waveform);
+        lfo.setRate (-7.0f);
+        for (float v : render (lfo, 0, 20000))
+            ASSERT_LE (std::abs (v), 1.0f) << waveform;
+    }
+}
