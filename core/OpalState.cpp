@@ -291,11 +291,12 @@ void OpalProcessor::pastePresetFromClipboard()
 juce::Result OpalProcessor::savePresetFile (const juce::File& file)
 {
     const auto state = createStateXml();
-    if (!file.exists())
-        file.create();
-    state.writeTo (file, juce::XmlElement::TextFormat());
+    // Only the folders are made beforehand: a save that fails leaves no empty preset behind.
+    file.getParentDirectory().createDirectory();
 
-    if (startsWithMarker (file))
+    // The write goes through a temporary file and leaves the target untouched when it fails, so an
+    // old preset still standing there says nothing about this save.
+    if (state.writeTo (file, juce::XmlElement::TextFormat()) && startsWithMarker (file))
         return juce::Result::ok();
     return juce::Result::fail ("The preset could not be saved to " + file.getFullPathName());
 }

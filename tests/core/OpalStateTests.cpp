@@ -189,10 +189,19 @@ TEST_F (OpalState, PresetFilesSaveAndLoadWithLocksAndBypassKept)
     EXPECT_TRUE (target.getCurrentPresetPath().endsWith ("missing.vlp"));
     EXPECT_EQ (target.volume->getValue(), before);
 
-    // A file that cannot be written reports failure.
+    // A file that cannot be written reports failure, whoever runs it: a folder that is a file, and an
+    // existing preset whose temporary file's name would pass the system's limit (the write then leaves
+    // the old preset in place, which must not pass for the new one).
     const auto blocked = folder.getChildFile ("blocked");
     blocked.replaceWithText ("a file");
     EXPECT_TRUE (source.savePresetFile (blocked.getChildFile ("x.vlp")).failed());
+    EXPECT_FALSE (blocked.getChildFile ("x.vlp").exists());
+
+    const auto longName = presetsFolder().getChildFile (juce::String::repeatedString ("n", 246) + ".vlp");
+    ASSERT_TRUE (file.copyFileTo (longName));
+    source.volume->setValueNotifyingHost (source.volume->getValue() < 0.5f ? 0.9f : 0.1f);
+    EXPECT_TRUE (source.savePresetFile (longName).failed());
+    EXPECT_EQ (longName.loadFileAsString(), text) << "the preset it tried to replace is intact";
 }
 
 TEST_F (OpalState, InitPresetGivesTheDefaults)
