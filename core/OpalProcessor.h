@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/KeyboardStateBridge.h"
+#include "core/ModuleOrder.h"
 #include "core/OutputChainParts.h"
 #include "core/StrataParameters.h"
 #include "core/StrataProcessor.h"
@@ -206,7 +207,7 @@ public:
     PhaserEffect phaser;
     int moduleOrderAudio[4]{0, 1, 2, 3};
     // Written by the editor's routing window and by state loads; the audio thread copies it once a block.
-    std::atomic<int> moduleOrder[4]{0, 1, 2, 3};
+    ModuleOrder moduleOrder;
     MidiLearnMap midiLearn;
     strata::PluginNotifications notifications;
     std::unique_ptr<strata::StrataLookAndFeel> lookAndFeel;

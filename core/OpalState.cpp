@@ -137,8 +137,9 @@ juce::XmlElement OpalProcessor::createStateXml() const
     }
 
     state.setAttribute ("Version", nacre::versionString);
-    for (int position = 0; position < 4; ++position)
-        state.setAttribute ("Module" + juce::String (position), moduleOrder[position]);
+    const auto order = moduleOrder.load();
+    for (int position = 0; position < ModuleOrder::numModules; ++position)
+        state.setAttribute ("Module" + juce::String (position), order[(size_t)position]);
     return state;
 }
 
@@ -258,18 +259,11 @@ bool OpalProcessor::applyStateXml (const juce::XmlElement* given, bool respectLo
 
     // Each effect exactly once: a repeated or unknown id would drop an effect from the chain or run
     // one twice, so such an order gives way to the default one.
-    int order[4];
-    bool used[4]{false, false, false, false};
-    bool isPermutation = true;
-    for (int position = 0; position < 4; ++position)
-    {
-        order[position] = strata::readIntAttribute (*state, "Module" + juce::String (position), position);
-        isPermutation = isPermutation && juce::isPositiveAndBelow (order[position], 4) && !used[order[position]];
-        if (isPermutation)
-            used[order[position]] = true;
-    }
-    for (int position = 0; position < 4; ++position)
-        moduleOrder[position] = isPermutation ? order[position] : position;
+    ModuleOrder::Order order{};
+    for (int position = 0; position < ModuleOrder::numModules; ++position)
+        order[(size_t)position] = strata::readIntAttribute (*state, "Module" + juce::String (position), position);
+    if (!moduleOrder.store (order))
+        moduleOrder.store (ModuleOrder::defaultOrder);
 
     echo.clear();
     return true;

@@ -113,8 +113,7 @@ TEST_F (OpalState, HostStateRoundTripIsExact)
     OpalProcessor source;
     randomise (source, random);
     const int order[4] = {3, 1, 0, 2};
-    for (int i = 0; i < 4; ++i)
-        source.moduleOrder[i] = order[i];
+    source.moduleOrder.store ({3, 1, 0, 2});
     const auto presetPath = presetsFolder().getChildFile ("Bass/Deep.vlp").getFullPathName();
     source.setCurrentPresetPath (presetPath);
     source.parameterLockText = "VCF Frequency||Volume";
@@ -159,8 +158,7 @@ TEST_F (OpalState, PresetFilesSaveAndLoadWithLocksAndBypassKept)
     juce::Random random (3);
     OpalProcessor source;
     randomise (source, random);
-    source.moduleOrder[0] = 2;
-    source.moduleOrder[2] = 0;
+    source.moduleOrder.store ({2, 1, 0, 3});
 
     const auto file = presetsFolder().getChildFile ("Leads/Sub folder/Bright.vlp");
     ASSERT_TRUE (source.savePresetFile (file).wasOk());
@@ -286,7 +284,7 @@ TEST_F (OpalState, ForeignAndOlderElementsAndOddValues)
     for (const auto& c : cases)
     {
         processor.volume->setValueNotifyingHost (0.77f);
-        processor.moduleOrder[1] = 1;
+        processor.moduleOrder.store (ModuleOrder::defaultOrder);
         auto blob = blobOf (c.xml);
         processor.setStateInformation (blob.getData(), (int)blob.getSize());
         c.check (processor);
@@ -366,7 +364,7 @@ TEST_F (OpalState, RefusedHostStatesRestoreNothing)
 
     OpalProcessor processor;
     processor.volume->setValueNotifyingHost (0.42f);
-    processor.moduleOrder[0] = 3;
+    processor.moduleOrder.store ({3, 1, 2, 0});
     processor.parameterLockText = "Volume";
     processor.lockedParameterNames = {"Volume"};
     processor.page = 1;
@@ -426,9 +424,7 @@ TEST_F (OpalState, ModuleOrderThatIsNotEachEffectOnceGivesTheDefault)
         {
             SCOPED_TRACE (juce::String (c.attributes) + (fromPreset ? " from a preset" : " from the host"));
             OpalProcessor processor;
-            const int scrambled[4] = {2, 3, 0, 1};
-            for (int i = 0; i < 4; ++i)
-                processor.moduleOrder[i] = scrambled[i];
+            processor.moduleOrder.store ({2, 3, 0, 1});
             const juce::String xml = "<NACRE_SETTINGS " + juce::String (c.attributes) + "/>";
             if (fromPreset)
             {

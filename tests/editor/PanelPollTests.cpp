@@ -235,8 +235,7 @@ TEST_F (PanelPoll, AfterBuildTickAppliesLocksOrderAndPage)
     processor.lockedParameterNames = juce::StringArray ({"VCF Frequency", "Hold", "Voices"});
     window.knobs[0].setLocked (true);
     const int order[4] = {2, 0, 3, 1};
-    for (int slot = 0; slot < 4; ++slot)
-        processor.moduleOrder[slot] = order[slot];
+    processor.moduleOrder.store ({2, 0, 3, 1});
     processor.page = 1;
     window.timerCallback (OpalPluginWindow::kAfterBuildTimerId);
 
