@@ -188,13 +188,15 @@ public:
 
     ColourSchemeFile::SchemeSet colourSchemes;
     int currentColourScheme = 0;
-    int page = 0;
+    // The bottom page (and below, the envelope page): the window writes them, state loads replace
+    // them and the host may save them on a thread of its own.
+    std::atomic<int> page{0};
     int gainBoost = 0;
     std::atomic<int> backgroundNoise{1};
     bool lfoTriggerMomentary = false;
     bool velocityToVcfEnvelope = false;
     bool savedModuleEnables[4]{false, false, false, false};
-    int envelopePage = 0;
+    std::atomic<int> envelopePage{0};
 
     VoiceEngine engine;
     BbdChorus chorus;

@@ -43,26 +43,6 @@ bool startsWithMarker (const juce::File& file)
     return std::search (begin, end, marker, marker + std::strlen (marker)) != end;
 }
 
-juce::StringArray splitLockText (const juce::String& text)
-{
-    juce::StringArray names;
-    if (text.isEmpty())
-        return names;
-
-    int start = 0;
-    for (;;)
-    {
-        const int bar = text.indexOfChar (start, '|');
-        if (bar < 0)
-        {
-            names.add (text.substring (start));
-            return names;
-        }
-        names.add (text.substring (start, bar));
-        start = bar + 1;
-    }
-}
-
 OpalProcessor::StateVersion parseVersion (const juce::String& text)
 {
     // Each part's leading digits count ("2.0.0-rc1" is 2.0.0); a part without any makes the whole unreadable.
@@ -166,9 +146,9 @@ void OpalProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     auto state = createStateXml();
     state.setAttribute ("Preset", getCurrentPresetPath());
-    state.setAttribute ("ParameterLock", parameterLockText);
-    state.setAttribute ("Envelope", envelopePage);
-    state.setAttribute ("Page", page);
+    state.setAttribute ("ParameterLock", getParameterLockText());
+    state.setAttribute ("Envelope", envelopePage.load());
+    state.setAttribute ("Page", page.load());
     copyXmlToBinary (state, destData);
 }
 
@@ -204,8 +184,7 @@ bool OpalProcessor::restoreState (const void* data, int sizeInBytes)
              juce::File (presetText).isAChildOf (strata::Paths::getPresetsFolder (settings)))
         setCurrentPresetPath (juce::File (presetText).getFullPathName());
 
-    parameterLockText = state->getStringAttribute ("ParameterLock");
-    lockedParameterNames = splitLockText (parameterLockText);
+    setParameterLockText (state->getStringAttribute ("ParameterLock"));
     envelopePage = strata::readIntAttribute (*state, "Envelope", 0);
     page = strata::readIntAttribute (*state, "Page", 0);
 
@@ -223,6 +202,7 @@ bool OpalProcessor::applyStateXml (const juce::XmlElement* given, bool respectLo
 
     releaseResources();
 
+    const auto locked = respectLocks ? getLockedParameterNames() : juce::StringArray();
     const auto& parameters = getParameters();
     for (int i = 0; i < parameters.size(); ++i)
     {
@@ -232,7 +212,7 @@ bool OpalProcessor::applyStateXml (const juce::XmlElement* given, bool respectLo
         auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
         const auto id = ranged != nullptr ? ranged->getParameterID() : parameter->getName (50).removeCharacters (" ");
 
-        if (respectLocks && (id == "Bypass" || lockedParameterNames.contains (parameter->getName (50))))
+        if (respectLocks && (id == "Bypass" || locked.contains (parameter->getName (50))))
             continue;
 
         float value;

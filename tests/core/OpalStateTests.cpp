@@ -116,7 +116,7 @@ TEST_F (OpalState, HostStateRoundTripIsExact)
     source.moduleOrder.store ({3, 1, 0, 2});
     const auto presetPath = presetsFolder().getChildFile ("Bass/Deep.vlp").getFullPathName();
     source.setCurrentPresetPath (presetPath);
-    source.parameterLockText = "VCF Frequency||Volume";
+    source.setParameterLockText ("VCF Frequency||Volume");
     source.envelopePage = 1;
     source.page = 2;
 
@@ -140,8 +140,8 @@ TEST_F (OpalState, HostStateRoundTripIsExact)
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ (target.moduleOrder[i], order[i]);
     EXPECT_EQ (target.getCurrentPresetPath(), presetPath);
-    EXPECT_EQ (target.parameterLockText, "VCF Frequency||Volume");
-    EXPECT_EQ (target.lockedParameterNames, juce::StringArray ({"VCF Frequency", "", "Volume"}));
+    EXPECT_EQ (target.getParameterLockText(), "VCF Frequency||Volume");
+    EXPECT_EQ (target.getLockedParameterNames(), juce::StringArray ({"VCF Frequency", "", "Volume"}));
     EXPECT_EQ (target.envelopePage, 1);
     EXPECT_EQ (target.page, 2);
     EXPECT_FALSE (target.isSuspended());
@@ -170,7 +170,7 @@ TEST_F (OpalState, PresetFilesSaveAndLoadWithLocksAndBypassKept)
     OpalProcessor target;
     target.bypass->setValueNotifyingHost (0.0f);
     target.vcfFrequency->setValueNotifyingHost (0.123f);
-    target.lockedParameterNames = {"VCF Frequency", "VCFResonance"};
+    target.setLockedParameterNames ({"VCF Frequency", "VCFResonance"});
     target.loadPresetFile (file.getFullPathName());
     EXPECT_EQ (target.getCurrentPresetPath(), file.getFullPathName());
     EXPECT_FLOAT_EQ (target.vcfFrequency->getValue(), 0.123f) << "locked by its name";
@@ -365,8 +365,7 @@ TEST_F (OpalState, RefusedHostStatesRestoreNothing)
     OpalProcessor processor;
     processor.volume->setValueNotifyingHost (0.42f);
     processor.moduleOrder.store ({3, 1, 2, 0});
-    processor.parameterLockText = "Volume";
-    processor.lockedParameterNames = {"Volume"};
+    processor.setParameterLockText ("Volume");
     processor.page = 1;
     processor.setCurrentPresetPath ("Init");
     const auto before = stateOf (processor);
@@ -375,7 +374,7 @@ TEST_F (OpalState, RefusedHostStatesRestoreNothing)
     {
         EXPECT_FALSE (processor.restoreState (blob.getData(), (int)blob.getSize())) << name;
         EXPECT_EQ (stateOf (processor), before) << name;
-        EXPECT_EQ (processor.lockedParameterNames, juce::StringArray ({"Volume"})) << name;
+        EXPECT_EQ (processor.getLockedParameterNames(), juce::StringArray ({"Volume"})) << name;
         EXPECT_FALSE (processor.isSuspended()) << name;
     }
     EXPECT_FALSE (processor.restoreState (nullptr, 100));
@@ -511,7 +510,7 @@ TEST_F (OpalState, ClipboardCopyAndPasteThroughASeam)
     EXPECT_TRUE (clipboard.startsWith ("<?xml"));
     EXPECT_TRUE (clipboard.contains ("NACRE_SETTINGS"));
 
-    target.lockedParameterNames = {"Volume"};
+    target.setLockedParameterNames ({"Volume"});
     target.pastePresetFromClipboard();
     for (int i = 0; i < source.getParameters().size(); ++i)
         EXPECT_EQ (target.getParameters()[i]->getValue(), source.getParameters()[i]->getValue()) << "locks do not hold";

@@ -232,7 +232,7 @@ TEST_F (PanelPoll, AfterBuildTickAppliesLocksOrderAndPage)
     auto& window = *editor.getWindow();
     EXPECT_EQ (window.getTimerInterval (OpalPluginWindow::kAfterBuildTimerId), 1000);
 
-    processor.lockedParameterNames = juce::StringArray ({"VCF Frequency", "Hold", "Voices"});
+    processor.setLockedParameterNames ({"VCF Frequency", "Hold", "Voices"});
     window.knobs[0].setLocked (true);
     const int order[4] = {2, 0, 3, 1};
     processor.moduleOrder.store ({2, 0, 3, 1});
