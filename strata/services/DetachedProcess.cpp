@@ -1,7 +1,9 @@
 #include "strata/services/DetachedProcess.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -49,8 +51,17 @@ bool startDetachedProcess (const juce::StringArray& arguments)
                 dup2 (null, STDOUT_FILENO);
                 dup2 (null, STDERR_FILENO);
             }
-            // The host's own files (sockets, devices, project files) stay with the host.
-            close_range (3, ~0u, CLOSE_RANGE_CLOEXEC);
+            // The host's own files (sockets, devices, project files) stay with the host. Kernels
+            // before 5.11 lack the one call; there every possible descriptor is marked instead.
+            if (close_range (3, ~0u, CLOSE_RANGE_CLOEXEC) != 0)
+            {
+                rlimit limit{};
+                const rlim_t end = getrlimit (RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY
+                                       ? std::min<rlim_t> (limit.rlim_cur, 1 << 16)
+                                       : 1 << 16;
+                for (int descriptor = 3; descriptor < (int)end; ++descriptor)
+                    fcntl (descriptor, F_SETFD, FD_CLOEXEC);
+            }
             execvp (argv[0], argv.data());
             const char failed = 1;
             [[maybe_unused]] const auto written = write (report[1], &failed, 1);
