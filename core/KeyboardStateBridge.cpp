@@ -6,9 +6,13 @@ namespace
 thread_local bool updatingDisplay = false;
 } // namespace
 
-KeyboardStateBridge::KeyboardStateBridge (juce::MidiKeyboardState& stateToBridge) : state (stateToBridge)
+KeyboardStateBridge::KeyboardStateBridge (juce::MidiKeyboardState& stateToBridge, Clock clockToUse)
+    : state (stateToBridge), clock (clockToUse)
 {
     for (auto& channel : notesOn)
+        for (auto& word : channel)
+            word.store (0);
+    for (auto& channel : overflowNoteOffs)
         for (auto& word : channel)
             word.store (0);
     state.addListener (this);
@@ -34,15 +38,23 @@ void KeyboardStateBridge::handleNoteOff (juce::MidiKeyboardState*, int channel, 
 void KeyboardStateBridge::push (const juce::MidiMessage& message, bool isNoteOff)
 {
     // The state calls its listeners under its own lock, so pushes never overlap. Room is kept for
-    // note-offs, so that a full queue cannot leave a note hanging.
+    // note-offs; one that finds the queue full all the same waits beside it, so that no note hangs.
     const int room = fifo.getFreeSpace();
     if (room < 1 || (!isNoteOff && room < 64))
+    {
+        if (isNoteOff)
+        {
+            const auto* data = message.getRawData();
+            const int note = data[1] & 0x7f;
+            overflowNoteOffs[data[0] & 0x0f][note >> 6].fetch_or ((juce::uint64)1 << (note & 63));
+        }
         return;
+    }
 
     const auto scope = fifo.write (1);
     auto& event = events[(size_t)(scope.blockSize1 > 0 ? scope.startIndex1 : scope.startIndex2)];
     std::copy (message.getRawData(), message.getRawData() + 3, event.bytes);
-    event.time = juce::Time::getMillisecondCounter();
+    event.time = clock();
 }
 
 void KeyboardStateBridge::processNextMidiBuffer (juce::MidiBuffer& midi, int numSamples) noexcept
@@ -73,15 +85,30 @@ void KeyboardStateBridge::processNextMidiBuffer (juce::MidiBuffer& midi, int num
     if (numSamples <= 0)
         return;
 
-    const auto now = juce::Time::getMillisecondCounter();
+    const auto now = clock();
     const auto scope = fifo.read (fifo.getNumReady());
     scope.forEach (
         [&] (int index)
         {
             const auto& event = events[(size_t)index];
-            if (now - event.time <= maximumEventAgeMs)
+            const bool isNoteOn = (event.bytes[0] & 0xf0) == 0x90 && event.bytes[2] > 0;
+            if (!isNoteOn || now - event.time <= maximumEventAgeMs)
                 midi.addEvent (event.bytes, 3, 0);
         });
+
+    // After the queue: these note-offs came when it was full, so later than all it held.
+    for (int channel = 0; channel < 16; ++channel)
+        for (int word = 0; word < 2; ++word)
+        {
+            if (overflowNoteOffs[channel][word].load (std::memory_order_relaxed) == 0)
+                continue;
+            for (auto notes = overflowNoteOffs[channel][word].exchange (0); notes != 0; notes &= notes - 1)
+            {
+                const juce::uint8 noteOff[3] = {(juce::uint8) (0x80 | channel),
+                                                (juce::uint8) (word * 64 + __builtin_ctzll (notes)), 0};
+                midi.addEvent (noteOff, 3, 0);
+            }
+        }
 }
 
 void KeyboardStateBridge::updateDisplay()

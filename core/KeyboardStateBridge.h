@@ -10,11 +10,17 @@
 class KeyboardStateBridge : private juce::MidiKeyboardState::Listener
 {
 public:
-    explicit KeyboardStateBridge (juce::MidiKeyboardState& stateToBridge);
+    // Milliseconds on a steady clock; tests give their own.
+    using Clock = juce::uint32 (*)() noexcept;
+
+    explicit KeyboardStateBridge (juce::MidiKeyboardState& stateToBridge,
+                                  Clock clockToUse = juce::Time::getMillisecondCounter);
     ~KeyboardStateBridge() override;
 
     // Audio thread: notes the block's note and all-notes-off events for the display, then adds the
     // keyboard's pending events at the block's start. An empty block leaves them for the next one.
+    // Note-ons played more than `maximumEventAgeMs` before the block are dropped (a pause in
+    // processing would otherwise start them all at once); note-offs always arrive, however late.
     void processNextMidiBuffer (juce::MidiBuffer& midi, int numSamples) noexcept;
 
     // Message thread: shows in the keyboard state what the audio thread has seen. Only an open editor
@@ -22,8 +28,8 @@ public:
     // next one catches up.
     void updateDisplay();
 
-    // Events played more than this long before a block reaches it are dropped, as JUCE's state does.
     static constexpr juce::uint32 maximumEventAgeMs = 500;
+    static constexpr int capacity = 512;
 
 private:
     struct Event
@@ -37,10 +43,12 @@ private:
     void push (const juce::MidiMessage& message, bool isNoteOff);
 
     juce::MidiKeyboardState& state;
+    const Clock clock;
 
-    static constexpr int capacity = 512;
     juce::AbstractFifo fifo{capacity};
     std::array<Event, capacity> events{};
+    // Note-offs that found the queue full, per channel: sent after the queue's events, never lost.
+    std::atomic<juce::uint64> overflowNoteOffs[16][2];
 
     // Per channel, the notes the audio thread has seen on, and the channels it saw all notes off on.
     std::atomic<juce::uint64> notesOn[16][2];

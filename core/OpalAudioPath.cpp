@@ -3,6 +3,7 @@
 #include "core/OpalProcessor.h"
 #include "strata/dsp/SampleRate.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -356,8 +357,8 @@ void OpalProcessor::runOutputChain (float* left, float* right, int numSamples)
     OutputChain::processChorusStage (left, right, numSamples, chorus, chorusGainRamp, chorusNoise->ramp,
                                      chorusNoiseGenerator);
 
-    for (int i = 0; i < 4; ++i)
-        moduleOrderAudio[i] = moduleOrder[i].load (std::memory_order_relaxed);
+    const auto order = moduleOrder.load();
+    std::copy (order.begin(), order.end(), moduleOrderAudio);
 
     for (int position = 0; position < 4; ++position)
     {

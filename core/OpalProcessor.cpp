@@ -1,7 +1,6 @@
 #include "core/OpalProcessor.h"
 
 #include "core/ProductInfo.h"
-#include "editor/OpalEditor.h"
 
 namespace
 {
@@ -40,11 +39,6 @@ bool OpalProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 
     const auto outputs = layouts.outputBuses.getReference (0).size();
     return inputAcceptable && (outputs == 1 || outputs == 2);
-}
-
-juce::AudioProcessorEditor* OpalProcessor::createEditor()
-{
-    return new OpalEditor (*this);
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/KeyboardStateBridge.h"
+#include "core/ModuleOrder.h"
 #include "core/OutputChainParts.h"
 #include "core/StrataParameters.h"
 #include "core/StrataProcessor.h"
@@ -187,13 +188,15 @@ public:
 
     ColourSchemeFile::SchemeSet colourSchemes;
     int currentColourScheme = 0;
-    int page = 0;
+    // The bottom page (and below, the envelope page): the window writes them, state loads replace
+    // them and the host may save them on a thread of its own.
+    std::atomic<int> page{0};
     int gainBoost = 0;
     std::atomic<int> backgroundNoise{1};
     bool lfoTriggerMomentary = false;
     bool velocityToVcfEnvelope = false;
     bool savedModuleEnables[4]{false, false, false, false};
-    int envelopePage = 0;
+    std::atomic<int> envelopePage{0};
 
     VoiceEngine engine;
     BbdChorus chorus;
@@ -206,7 +209,7 @@ public:
     PhaserEffect phaser;
     int moduleOrderAudio[4]{0, 1, 2, 3};
     // Written by the editor's routing window and by state loads; the audio thread copies it once a block.
-    std::atomic<int> moduleOrder[4]{0, 1, 2, 3};
+    ModuleOrder moduleOrder;
     MidiLearnMap midiLearn;
     strata::PluginNotifications notifications;
     std::unique_ptr<strata::StrataLookAndFeel> lookAndFeel;

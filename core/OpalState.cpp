@@ -43,26 +43,6 @@ bool startsWithMarker (const juce::File& file)
     return std::search (begin, end, marker, marker + std::strlen (marker)) != end;
 }
 
-juce::StringArray splitLockText (const juce::String& text)
-{
-    juce::StringArray names;
-    if (text.isEmpty())
-        return names;
-
-    int start = 0;
-    for (;;)
-    {
-        const int bar = text.indexOfChar (start, '|');
-        if (bar < 0)
-        {
-            names.add (text.substring (start));
-            return names;
-        }
-        names.add (text.substring (start, bar));
-        start = bar + 1;
-    }
-}
-
 OpalProcessor::StateVersion parseVersion (const juce::String& text)
 {
     // Each part's leading digits count ("2.0.0-rc1" is 2.0.0); a part without any makes the whole unreadable.
@@ -137,8 +117,9 @@ juce::XmlElement OpalProcessor::createStateXml() const
     }
 
     state.setAttribute ("Version", nacre::versionString);
-    for (int position = 0; position < 4; ++position)
-        state.setAttribute ("Module" + juce::String (position), moduleOrder[position]);
+    const auto order = moduleOrder.load();
+    for (int position = 0; position < ModuleOrder::numModules; ++position)
+        state.setAttribute ("Module" + juce::String (position), order[(size_t)position]);
     return state;
 }
 
@@ -165,9 +146,9 @@ void OpalProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     auto state = createStateXml();
     state.setAttribute ("Preset", getCurrentPresetPath());
-    state.setAttribute ("ParameterLock", parameterLockText);
-    state.setAttribute ("Envelope", envelopePage);
-    state.setAttribute ("Page", page);
+    state.setAttribute ("ParameterLock", getParameterLockText());
+    state.setAttribute ("Envelope", envelopePage.load());
+    state.setAttribute ("Page", page.load());
     copyXmlToBinary (state, destData);
 }
 
@@ -203,8 +184,7 @@ bool OpalProcessor::restoreState (const void* data, int sizeInBytes)
              juce::File (presetText).isAChildOf (strata::Paths::getPresetsFolder (settings)))
         setCurrentPresetPath (juce::File (presetText).getFullPathName());
 
-    parameterLockText = state->getStringAttribute ("ParameterLock");
-    lockedParameterNames = splitLockText (parameterLockText);
+    setParameterLockText (state->getStringAttribute ("ParameterLock"));
     envelopePage = strata::readIntAttribute (*state, "Envelope", 0);
     page = strata::readIntAttribute (*state, "Page", 0);
 
@@ -222,6 +202,7 @@ bool OpalProcessor::applyStateXml (const juce::XmlElement* given, bool respectLo
 
     releaseResources();
 
+    const auto locked = respectLocks ? getLockedParameterNames() : juce::StringArray();
     const auto& parameters = getParameters();
     for (int i = 0; i < parameters.size(); ++i)
     {
@@ -231,7 +212,7 @@ bool OpalProcessor::applyStateXml (const juce::XmlElement* given, bool respectLo
         auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
         const auto id = ranged != nullptr ? ranged->getParameterID() : parameter->getName (50).removeCharacters (" ");
 
-        if (respectLocks && (id == "Bypass" || lockedParameterNames.contains (parameter->getName (50))))
+        if (respectLocks && (id == "Bypass" || locked.contains (parameter->getName (50))))
             continue;
 
         float value;
@@ -258,18 +239,11 @@ bool OpalProcessor::applyStateXml (const juce::XmlElement* given, bool respectLo
 
     // Each effect exactly once: a repeated or unknown id would drop an effect from the chain or run
     // one twice, so such an order gives way to the default one.
-    int order[4];
-    bool used[4]{false, false, false, false};
-    bool isPermutation = true;
-    for (int position = 0; position < 4; ++position)
-    {
-        order[position] = strata::readIntAttribute (*state, "Module" + juce::String (position), position);
-        isPermutation = isPermutation && juce::isPositiveAndBelow (order[position], 4) && !used[order[position]];
-        if (isPermutation)
-            used[order[position]] = true;
-    }
-    for (int position = 0; position < 4; ++position)
-        moduleOrder[position] = isPermutation ? order[position] : position;
+    ModuleOrder::Order order{};
+    for (int position = 0; position < ModuleOrder::numModules; ++position)
+        order[(size_t)position] = strata::readIntAttribute (*state, "Module" + juce::String (position), position);
+    if (!moduleOrder.store (order))
+        moduleOrder.store (ModuleOrder::defaultOrder);
 
     echo.clear();
     return true;
@@ -291,11 +265,12 @@ void OpalProcessor::pastePresetFromClipboard()
 juce::Result OpalProcessor::savePresetFile (const juce::File& file)
 {
     const auto state = createStateXml();
-    if (!file.exists())
-        file.create();
-    state.writeTo (file, juce::XmlElement::TextFormat());
+    // Only the folders are made beforehand: a save that fails leaves no empty preset behind.
+    file.getParentDirectory().createDirectory();
 
-    if (startsWithMarker (file))
+    // The write goes through a temporary file and leaves the target untouched when it fails, so an
+    // old preset still standing there says nothing about this save.
+    if (state.writeTo (file, juce::XmlElement::TextFormat()) && startsWithMarker (file))
         return juce::Result::ok();
     return juce::Result::fail ("The preset could not be saved to " + file.getFullPathName());
 }

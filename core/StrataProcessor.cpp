@@ -19,3 +19,51 @@ const juce::String StrataProcessor::getName() const
 {
     return nacre::pluginName;
 }
+
+juce::StringArray StrataProcessor::getLockedParameterNames() const
+{
+    const std::lock_guard<std::mutex> hold (lockListGuard);
+    return lockedParameterNames;
+}
+
+juce::String StrataProcessor::getParameterLockText() const
+{
+    const std::lock_guard<std::mutex> hold (lockListGuard);
+    return parameterLockText;
+}
+
+bool StrataProcessor::isParameterLocked (const juce::String& name) const
+{
+    const std::lock_guard<std::mutex> hold (lockListGuard);
+    return lockedParameterNames.contains (name);
+}
+
+void StrataProcessor::setLockedParameterNames (const juce::StringArray& names)
+{
+    // Built outside the lock, swapped in under it: a saving thread waits only for the swap.
+    auto newNames = names;
+    auto newText = names.joinIntoString ("|");
+    const std::lock_guard<std::mutex> hold (lockListGuard);
+    std::swap (lockedParameterNames, newNames);
+    std::swap (parameterLockText, newText);
+}
+
+void StrataProcessor::setParameterLockText (const juce::String& text)
+{
+    juce::StringArray newNames;
+    if (text.isNotEmpty())
+    {
+        for (int start = 0;;)
+        {
+            const int bar = text.indexOfChar (start, '|');
+            newNames.add (bar < 0 ? text.substring (start) : text.substring (start, bar));
+            if (bar < 0)
+                break;
+            start = bar + 1;
+        }
+    }
+    auto newText = text;
+    const std::lock_guard<std::mutex> hold (lockListGuard);
+    std::swap (lockedParameterNames, newNames);
+    std::swap (parameterLockText, newText);
+}

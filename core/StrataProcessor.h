@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <juce_audio_processors/juce_audio_processors.h>
+#include <mutex>
 
 // The framework's processor base: fixed host answers, the bypass operation and the state every
 // processor of the framework shares. The most-derived class constructs the virtual JUCE base and
@@ -55,6 +56,18 @@ public:
         currentPresetPath = path;
     }
 
+    // The locked parameters: their names (as getName (50) gives them), and the same names joined by
+    // "|" as the host state keeps them. The window's lock menu and state loads replace them while the
+    // host may save the state on a thread of its own, so they are reached only through these, under a
+    // lock; the audio thread never reads them.
+    juce::StringArray getLockedParameterNames() const;
+    juce::String getParameterLockText() const;
+    bool isParameterLocked (const juce::String& name) const;
+    // Each replaces the names and the text together.
+    void setLockedParameterNames (const juce::StringArray& names);
+    // Split at every "|"; an empty piece between two bars is kept as an empty name.
+    void setParameterLockText (const juce::String& text);
+
     bool bypassed = false;
     double windowSize = 1.0;
     float brightness = 0.0f;
@@ -64,8 +77,6 @@ public:
     // Raised by the editor, taken by the audio thread.
     std::atomic<bool> allNotesOffRequested{false};
     bool runningStandalone = false;
-    juce::StringArray lockedParameterNames;
-    juce::String parameterLockText;
     double currentSampleRate = 44100.0;
     int maximumBlockSize = 256;
     juce::AudioBuffer<float> internalBuffer;
@@ -80,6 +91,10 @@ public:
 private:
     mutable juce::SpinLock presetPathLock;
     juce::String currentPresetPath;
+
+    mutable std::mutex lockListGuard;
+    juce::StringArray lockedParameterNames;
+    juce::String parameterLockText;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StrataProcessor)
 };

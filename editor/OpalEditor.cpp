@@ -11,6 +11,12 @@ double clampScale (double scale)
 }
 } // namespace
 
+// The processor's one link to its editor, kept here so the processor builds without the editor.
+juce::AudioProcessorEditor* OpalProcessor::createEditor()
+{
+    return new OpalEditor (*this);
+}
+
 OpalEditor::OpalEditor (OpalProcessor& processor) : juce::AudioProcessorEditor (processor), opalProcessor (&processor)
 {
     setLookAndFeel (processor.lookAndFeel.get());

@@ -199,7 +199,7 @@ void OpalPluginWindow::buildPicture (const panel::Control& row)
 
 bool OpalPluginWindow::isLockedParameter (const juce::AudioProcessorParameter* parameter) const
 {
-    return parameter != nullptr && processor->lockedParameterNames.contains (parameter->getName (50));
+    return parameter != nullptr && processor->isParameterLocked (parameter->getName (50));
 }
 
 void OpalPluginWindow::finishControls()

@@ -5,8 +5,7 @@
 
 void OpalPluginWindow::storeLockedParameters()
 {
-    auto& names = processor->lockedParameterNames;
-    names.clear();
+    juce::StringArray names;
     for (auto* knob : knobList)
         if (knob->getParameter() != nullptr && knob->lockEnabled && knob->locked)
             names.add (knob->getParameter()->getName (50));
@@ -18,7 +17,7 @@ void OpalPluginWindow::storeLockedParameters()
     for (auto* box : boxList)
         if (box->getParameter() != nullptr && box->locked)
             names.add (box->getParameter()->getName (50));
-    processor->parameterLockText = names.joinIntoString ("|");
+    processor->setLockedParameterNames (names);
 }
 
 void OpalPluginWindow::actionListenerCallback (const juce::String& message)

@@ -63,20 +63,9 @@ void RoutingWindow::rebuildOrder()
 
 void RoutingWindow::readProcessorOrder (int (&order)[numModules]) const
 {
-    // The state reader keeps the order a permutation; should it ever not be one, the pedals stand in
-    // the default order rather than two in one slot.
-    bool used[numModules]{};
-    bool isPermutation = true;
-    for (int slot = 0; slot < numModules; ++slot)
-    {
-        order[slot] = processor->moduleOrder[slot];
-        isPermutation = isPermutation && juce::isPositiveAndBelow (order[slot], numModules) && !used[order[slot]];
-        if (isPermutation)
-            used[order[slot]] = true;
-    }
-    if (!isPermutation)
-        for (int slot = 0; slot < numModules; ++slot)
-            order[slot] = slot;
+    // The processor's order always holds each effect once.
+    const auto stored = processor->moduleOrder.load();
+    std::copy (stored.begin(), stored.end(), order);
 }
 
 void RoutingWindow::takeSlotsFromProcessor()
@@ -130,9 +119,9 @@ void RoutingWindow::animateModulesToSlots (bool commit, int durationMs)
     }
 
     rebuildOrder();
+    // The audio thread takes the new order whole, from its next block.
     if (commit)
-        for (auto* module : modules)
-            processor->moduleOrder[module->slot] = module->id;
+        processor->moduleOrder.store ({moduleOrder[0], moduleOrder[1], moduleOrder[2], moduleOrder[3]});
 }
 
 void RoutingWindow::shiftModules (Module* dragged, bool commit)

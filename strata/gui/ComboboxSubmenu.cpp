@@ -1,6 +1,7 @@
 #include "strata/gui/ComboboxSubmenu.h"
 
 #include "core/ProductInfo.h"
+#include "strata/services/DetachedProcess.h"
 #include "strata/services/Paths.h"
 
 #include <algorithm>
@@ -283,9 +284,11 @@ void ComboboxSubmenu::showMenu()
 void ComboboxSubmenu::revealFolder (const juce::File& folder)
 {
     // The desktop's opener is started with the path as its one argument, never through a shell:
-    // the folder's path comes from the environment and may hold any character.
-    juce::ChildProcess opener;
-    opener.start (juce::StringArray{"xdg-open", folder.getFullPathName()}, 0);
+    // the folder's path comes from the environment and may hold any character. It runs detached,
+    // so no finished opener is left waiting in the host to be reaped.
+    auto command = folderOpener;
+    command.add (folder.getFullPathName());
+    strata::startDetachedProcess (command);
 }
 
 void ComboboxSubmenu::setMenuLookAndFeel (juce::LookAndFeel* lookAndFeel)

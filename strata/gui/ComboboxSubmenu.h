@@ -61,6 +61,8 @@ public:
     juce::StringArray folderList;
     int nextItemId = 1;
     int currentItemId = 0;
+    // The program, with any leading arguments, that shows a folder; the folder's path is appended.
+    juce::StringArray folderOpener{"xdg-open"};
 
     void mouseDown (const juce::MouseEvent& e) override;
     void lookAndFeelChanged() override;
@@ -69,7 +71,7 @@ public:
 protected:
     // Shows the menu at the box; a subclass may show it elsewhere.
     virtual void showMenu();
-    // Hands the folder to the desktop's file manager; a subclass may do otherwise.
+    // Hands the folder to the desktop's file manager (`folderOpener`); a subclass may do otherwise.
     virtual void revealFolder (const juce::File& folder);
 
 private:

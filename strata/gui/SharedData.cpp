@@ -2,7 +2,6 @@
 
 #include "BinaryData.h"
 #include "core/ProductInfo.h"
-#include "strata/services/ThreadPriority.h"
 
 #include <algorithm>
 #include <array>
@@ -342,7 +341,9 @@ void SharedData::startWorker()
 {
     // A worker that has just given up may still be leaving run(); it holds nothing by then.
     waitForThreadToExit (-1);
-    if (strata::startWithRealtimePriority (*this))
+    // A pass is plain CPU work without a deadline: at normal priority it never pre-empts the host's
+    // own GUI thread.
+    if (startThread (juce::Thread::Priority::normal))
         return;
 
     // Without a thread the passes run here; completions still arrive through the message queue.

@@ -1,8 +1,8 @@
 #include "core/KeyboardStateBridge.h"
 #include "core/OpalProcessor.h"
 
-#include <gtest/gtest.h>
 #include <atomic>
+#include <gtest/gtest.h>
 #include <thread>
 
 namespace
@@ -30,6 +30,33 @@ struct LockHoldingListener : juce::MidiKeyboardState::Listener
     juce::WaitableEvent entered, release;
     std::atomic<bool> left{false};
 };
+
+std::atomic<juce::uint32> testNow{0};
+juce::uint32 testClock() noexcept
+{
+    return testNow.load();
+}
+
+// Plays a block's events on a table of sounding notes, as the voices would take them.
+void play (const juce::MidiBuffer& midi, bool (&sounding)[16][128])
+{
+    for (const auto& message : messagesOf (midi))
+    {
+        if (message.isNoteOn())
+            sounding[message.getChannel() - 1][message.getNoteNumber()] = true;
+        else if (message.isNoteOff())
+            sounding[message.getChannel() - 1][message.getNoteNumber()] = false;
+    }
+}
+
+int countSounding (const bool (&sounding)[16][128])
+{
+    int count = 0;
+    for (const auto& channel : sounding)
+        for (const bool note : channel)
+            count += note ? 1 : 0;
+    return count;
+}
 } // namespace
 
 TEST (KeyboardStateBridge, OnScreenNotesReachTheBlockOnce)
@@ -110,4 +137,68 @@ TEST (KeyboardStateBridge, TheAudioThreadNeverWaitsForTheKeyboardStatesLock)
     holder.release.signal();
     player.join();
     processor.keyboardState.removeListener (&holder);
+}
+
+TEST (KeyboardStateBridge, NoteOffsArriveHoweverLateStaleNoteOnsDoNot)
+{
+    juce::MidiKeyboardState state;
+    KeyboardStateBridge bridge (state, testClock);
+    bool sounding[16][128]{};
+    juce::MidiBuffer midi;
+
+    testNow = 1000;
+    state.noteOn (1, 60, 1.0f);
+    bridge.processNextMidiBuffer (midi, 64);
+    play (midi, sounding);
+    ASSERT_TRUE (sounding[0][60]);
+
+    // Processing pauses (the host stops, the machine stalls) while the key is let go and another is
+    // tapped; when blocks come again, the note-off still ends the note and the stale tap never sounds.
+    testNow = 1010;
+    state.noteOff (1, 60, 0.0f);
+    state.noteOn (1, 64, 1.0f);
+    testNow = 1010 + KeyboardStateBridge::maximumEventAgeMs + 1;
+    midi.clear();
+    bridge.processNextMidiBuffer (midi, 64);
+    play (midi, sounding);
+    EXPECT_EQ (countSounding (sounding), 0);
+    const auto messages = messagesOf (midi);
+    ASSERT_EQ (messages.size(), 1u);
+    EXPECT_TRUE (messages[0].isNoteOff() && messages[0].getNoteNumber() == 60);
+
+    // A note-on exactly at the age limit still sounds.
+    state.noteOn (1, 67, 1.0f);
+    testNow = testNow + KeyboardStateBridge::maximumEventAgeMs;
+    midi.clear();
+    bridge.processNextMidiBuffer (midi, 64);
+    play (midi, sounding);
+    EXPECT_TRUE (sounding[0][67]);
+}
+
+TEST (KeyboardStateBridge, NoteOffsThatFindTheQueueFullAreNotLost)
+{
+    juce::MidiKeyboardState state;
+    KeyboardStateBridge bridge (state, testClock);
+    testNow = 5000;
+
+    // More notes held than the queue has room for while no block comes, then all let go.
+    const int channels = KeyboardStateBridge::capacity / 128;
+    for (int channel = 1; channel <= channels; ++channel)
+        for (int note = 0; note < 128; ++note)
+            state.noteOn (channel, note, 1.0f);
+    for (int channel = 1; channel <= channels; ++channel)
+        for (int note = 0; note < 128; ++note)
+            state.noteOff (channel, note, 0.0f);
+
+    bool sounding[16][128]{};
+    juce::MidiBuffer midi;
+    bridge.processNextMidiBuffer (midi, 64);
+    play (midi, sounding);
+    EXPECT_EQ (countSounding (sounding), 0);
+    EXPECT_GT (midi.getNumEvents(), KeyboardStateBridge::capacity) << "every note-off came through";
+
+    // Nothing is sent twice.
+    midi.clear();
+    bridge.processNextMidiBuffer (midi, 64);
+    EXPECT_TRUE (midi.isEmpty());
 }

@@ -3,12 +3,15 @@
 #include "support/MessageLoop.h"
 #include "support/TestSupport.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <new>
+#include <thread>
 #include <utility>
 
 namespace
@@ -306,27 +309,61 @@ TEST (OpalAudioPath, ModuleOrderChangesTakeEffectAtTheNextBlock)
     processor.prepareToPlay (48000.0, 64);
     runBlock (processor, 64);
 
+    // An order that is not each effect once is refused and the previous one runs on.
     struct Case
     {
-        int order[4];
-        int echoRuns;
+        ModuleOrder::Order order, runs;
     };
     const Case cases[] = {
-        {{3, 2, 1, 0}, 1},
-        {{0, 0, 5, 1}, 2},
-        {{1, 2, 3, 3}, 0},
-        {{-1, 7, 2, 0}, 1},
+        {{3, 2, 1, 0}, {3, 2, 1, 0}}, {{0, 0, 5, 1}, {3, 2, 1, 0}},  {{1, 2, 3, 3}, {3, 2, 1, 0}},
+        {{1, 0, 3, 2}, {1, 0, 3, 2}}, {{-1, 7, 2, 0}, {1, 0, 3, 2}},
     };
     for (const auto& c : cases)
     {
-        for (int i = 0; i < 4; ++i)
-            processor.moduleOrder[i] = c.order[i];
+        EXPECT_EQ (processor.moduleOrder.store (c.order), c.order == c.runs);
         const int before = processor.echo.writeIndex;
         runBlock (processor, 64);
-        EXPECT_EQ ((processor.echo.writeIndex - before + 384000) % 384000, 64 * c.echoRuns);
+        EXPECT_EQ ((processor.echo.writeIndex - before + 384000) % 384000, 64) << "the echo runs once";
         for (int i = 0; i < 4; ++i)
-            EXPECT_EQ (processor.moduleOrderAudio[i], c.order[i]);
+            EXPECT_EQ (processor.moduleOrderAudio[i], c.runs[(size_t)i]);
     }
+}
+
+// The routing window changes the order while blocks run: every block takes one whole order, the old
+// or the new, never a mix of the two (one effect twice, another skipped).
+TEST (OpalAudioPath, ModuleOrderIsNeverTakenHalfWritten)
+{
+    OpalProcessor processor;
+    processor.prepareToPlay (48000.0, 16);
+    const ModuleOrder::Order orders[] = {{0, 1, 2, 3}, {3, 2, 1, 0}, {1, 3, 0, 2}};
+
+    std::atomic<bool> done{false};
+    std::thread window (
+        [&]
+        {
+            for (int i = 0; !done; ++i)
+                processor.moduleOrder.store (orders[i % 3]);
+        });
+
+    juce::AudioBuffer<float> buffer (2, 1);
+    juce::MidiBuffer midi;
+    int torn = 0;
+    bool seen[3]{};
+    for (int block = 0; block < 20000; ++block)
+    {
+        processor.processBlock (buffer, midi);
+        ModuleOrder::Order taken;
+        std::copy (processor.moduleOrderAudio, processor.moduleOrderAudio + 4, taken.begin());
+        const auto found = std::find (std::begin (orders), std::end (orders), taken);
+        if (found == std::end (orders))
+            ++torn;
+        else
+            seen[found - std::begin (orders)] = true;
+    }
+    done = true;
+    window.join();
+    EXPECT_EQ (torn, 0);
+    EXPECT_TRUE (seen[0] && seen[1] && seen[2]) << "the blocks followed the changes";
 }
 
 TEST (OpalAudioPath, HostTempoReachesEchoArpeggiatorAndLfoOnlyWhenValid)

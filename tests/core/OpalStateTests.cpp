@@ -113,11 +113,10 @@ TEST_F (OpalState, HostStateRoundTripIsExact)
     OpalProcessor source;
     randomise (source, random);
     const int order[4] = {3, 1, 0, 2};
-    for (int i = 0; i < 4; ++i)
-        source.moduleOrder[i] = order[i];
+    source.moduleOrder.store ({3, 1, 0, 2});
     const auto presetPath = presetsFolder().getChildFile ("Bass/Deep.vlp").getFullPathName();
     source.setCurrentPresetPath (presetPath);
-    source.parameterLockText = "VCF Frequency||Volume";
+    source.setParameterLockText ("VCF Frequency||Volume");
     source.envelopePage = 1;
     source.page = 2;
 
@@ -141,8 +140,8 @@ TEST_F (OpalState, HostStateRoundTripIsExact)
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ (target.moduleOrder[i], order[i]);
     EXPECT_EQ (target.getCurrentPresetPath(), presetPath);
-    EXPECT_EQ (target.parameterLockText, "VCF Frequency||Volume");
-    EXPECT_EQ (target.lockedParameterNames, juce::StringArray ({"VCF Frequency", "", "Volume"}));
+    EXPECT_EQ (target.getParameterLockText(), "VCF Frequency||Volume");
+    EXPECT_EQ (target.getLockedParameterNames(), juce::StringArray ({"VCF Frequency", "", "Volume"}));
     EXPECT_EQ (target.envelopePage, 1);
     EXPECT_EQ (target.page, 2);
     EXPECT_FALSE (target.isSuspended());
@@ -159,8 +158,7 @@ TEST_F (OpalState, PresetFilesSaveAndLoadWithLocksAndBypassKept)
     juce::Random random (3);
     OpalProcessor source;
     randomise (source, random);
-    source.moduleOrder[0] = 2;
-    source.moduleOrder[2] = 0;
+    source.moduleOrder.store ({2, 1, 0, 3});
 
     const auto file = presetsFolder().getChildFile ("Leads/Sub folder/Bright.vlp");
     ASSERT_TRUE (source.savePresetFile (file).wasOk());
@@ -172,7 +170,7 @@ TEST_F (OpalState, PresetFilesSaveAndLoadWithLocksAndBypassKept)
     OpalProcessor target;
     target.bypass->setValueNotifyingHost (0.0f);
     target.vcfFrequency->setValueNotifyingHost (0.123f);
-    target.lockedParameterNames = {"VCF Frequency", "VCFResonance"};
+    target.setLockedParameterNames ({"VCF Frequency", "VCFResonance"});
     target.loadPresetFile (file.getFullPathName());
     EXPECT_EQ (target.getCurrentPresetPath(), file.getFullPathName());
     EXPECT_FLOAT_EQ (target.vcfFrequency->getValue(), 0.123f) << "locked by its name";
@@ -189,10 +187,19 @@ TEST_F (OpalState, PresetFilesSaveAndLoadWithLocksAndBypassKept)
     EXPECT_TRUE (target.getCurrentPresetPath().endsWith ("missing.vlp"));
     EXPECT_EQ (target.volume->getValue(), before);
 
-    // A file that cannot be written reports failure.
+    // A file that cannot be written reports failure, whoever runs it: a folder that is a file, and an
+    // existing preset whose temporary file's name would pass the system's limit (the write then leaves
+    // the old preset in place, which must not pass for the new one).
     const auto blocked = folder.getChildFile ("blocked");
     blocked.replaceWithText ("a file");
     EXPECT_TRUE (source.savePresetFile (blocked.getChildFile ("x.vlp")).failed());
+    EXPECT_FALSE (blocked.getChildFile ("x.vlp").exists());
+
+    const auto longName = presetsFolder().getChildFile (juce::String::repeatedString ("n", 246) + ".vlp");
+    ASSERT_TRUE (file.copyFileTo (longName));
+    source.volume->setValueNotifyingHost (source.volume->getValue() < 0.5f ? 0.9f : 0.1f);
+    EXPECT_TRUE (source.savePresetFile (longName).failed());
+    EXPECT_EQ (longName.loadFileAsString(), text) << "the preset it tried to replace is intact";
 }
 
 TEST_F (OpalState, InitPresetGivesTheDefaults)
@@ -277,7 +284,7 @@ TEST_F (OpalState, ForeignAndOlderElementsAndOddValues)
     for (const auto& c : cases)
     {
         processor.volume->setValueNotifyingHost (0.77f);
-        processor.moduleOrder[1] = 1;
+        processor.moduleOrder.store (ModuleOrder::defaultOrder);
         auto blob = blobOf (c.xml);
         processor.setStateInformation (blob.getData(), (int)blob.getSize());
         c.check (processor);
@@ -357,9 +364,8 @@ TEST_F (OpalState, RefusedHostStatesRestoreNothing)
 
     OpalProcessor processor;
     processor.volume->setValueNotifyingHost (0.42f);
-    processor.moduleOrder[0] = 3;
-    processor.parameterLockText = "Volume";
-    processor.lockedParameterNames = {"Volume"};
+    processor.moduleOrder.store ({3, 1, 2, 0});
+    processor.setParameterLockText ("Volume");
     processor.page = 1;
     processor.setCurrentPresetPath ("Init");
     const auto before = stateOf (processor);
@@ -368,7 +374,7 @@ TEST_F (OpalState, RefusedHostStatesRestoreNothing)
     {
         EXPECT_FALSE (processor.restoreState (blob.getData(), (int)blob.getSize())) << name;
         EXPECT_EQ (stateOf (processor), before) << name;
-        EXPECT_EQ (processor.lockedParameterNames, juce::StringArray ({"Volume"})) << name;
+        EXPECT_EQ (processor.getLockedParameterNames(), juce::StringArray ({"Volume"})) << name;
         EXPECT_FALSE (processor.isSuspended()) << name;
     }
     EXPECT_FALSE (processor.restoreState (nullptr, 100));
@@ -417,9 +423,7 @@ TEST_F (OpalState, ModuleOrderThatIsNotEachEffectOnceGivesTheDefault)
         {
             SCOPED_TRACE (juce::String (c.attributes) + (fromPreset ? " from a preset" : " from the host"));
             OpalProcessor processor;
-            const int scrambled[4] = {2, 3, 0, 1};
-            for (int i = 0; i < 4; ++i)
-                processor.moduleOrder[i] = scrambled[i];
+            processor.moduleOrder.store ({2, 3, 0, 1});
             const juce::String xml = "<NACRE_SETTINGS " + juce::String (c.attributes) + "/>";
             if (fromPreset)
             {
@@ -506,7 +510,7 @@ TEST_F (OpalState, ClipboardCopyAndPasteThroughASeam)
     EXPECT_TRUE (clipboard.startsWith ("<?xml"));
     EXPECT_TRUE (clipboard.contains ("NACRE_SETTINGS"));
 
-    target.lockedParameterNames = {"Volume"};
+    target.setLockedParameterNames ({"Volume"});
     target.pastePresetFromClipboard();
     for (int i = 0; i < source.getParameters().size(); ++i)
         EXPECT_EQ (target.getParameters()[i]->getValue(), source.getParameters()[i]->getValue()) << "locks do not hold";

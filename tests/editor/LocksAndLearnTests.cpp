@@ -88,7 +88,7 @@ TEST_F (LocksAndLearn, MenuLocksAreListedKnobsButtonsBoxesAndSurviveStateAndPres
     juce::StringArray expected{"VCF Frequency"};
     expected.addArray (alwaysListedButtons());
     expected.addArray (juce::StringArray{"Hold", "Voices"});
-    EXPECT_EQ (processor.lockedParameterNames, expected);
+    EXPECT_EQ (processor.getLockedParameterNames(), expected);
 
     juce::MemoryBlock state;
     processor.getStateInformation (state);
@@ -98,7 +98,7 @@ TEST_F (LocksAndLearn, MenuLocksAreListedKnobsButtonsBoxesAndSurviveStateAndPres
 
     OpalProcessor restored;
     restored.setStateInformation (state.getData(), (int)state.getSize());
-    EXPECT_EQ (restored.lockedParameterNames, expected);
+    EXPECT_EQ (restored.getLockedParameterNames(), expected);
 
     // A preset with other values: the locked ones keep theirs, an unlocked one takes the preset's.
     auto* frequency = panel::findParameter (processor, "VCF Frequency");
@@ -132,11 +132,11 @@ TEST_F (LocksAndLearn, LockAllListsEveryBoundControlAndUnlockAllLeavesTheBypassM
             EXPECT_TRUE (control.locked);
             bound += parameter != nullptr ? 1 : 0;
         });
-    EXPECT_EQ (processor.lockedParameterNames.size(), bound);
+    EXPECT_EQ (processor.getLockedParameterNames().size(), bound);
 
     button ("Hold").handleMenuResult (Item::unlockAllItem);
     deliver();
-    EXPECT_EQ (processor.lockedParameterNames, alwaysListedButtons());
+    EXPECT_EQ (processor.getLockedParameterNames(), alwaysListedButtons());
     EXPECT_FALSE (knob ("DCO LFO").locked);
     EXPECT_FALSE (box ("Voices").locked);
 }

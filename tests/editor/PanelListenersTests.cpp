@@ -146,7 +146,7 @@ TEST_F (PanelListeners, PresetBoxChoiceLoadsThePreset)
     const auto file = strata::Paths::getPresetsFolder (processor.settings).getChildFile ("Panel test.vlp");
     file.replaceWithText ("<NACRE_SETTINGS VCFFrequency=\"0.25\" VCFResonance=\"0.75\" DCOSaw=\"0\" "
                           "LFOWave=\"S&amp;H\" Module0=\"3\" Module1=\"2\" Module2=\"1\" Module3=\"0\"/>");
-    processor.lockedParameterNames = juce::StringArray ({"VCF Resonance"});
+    processor.setLockedParameterNames ({"VCF Resonance"});
     processor.vcfResonance->setValueNotifyingHost (0.1f);
     processor.dcoSaw->setValueNotifyingHost (1.0f);
 

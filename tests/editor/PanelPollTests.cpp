@@ -232,11 +232,10 @@ TEST_F (PanelPoll, AfterBuildTickAppliesLocksOrderAndPage)
     auto& window = *editor.getWindow();
     EXPECT_EQ (window.getTimerInterval (OpalPluginWindow::kAfterBuildTimerId), 1000);
 
-    processor.lockedParameterNames = juce::StringArray ({"VCF Frequency", "Hold", "Voices"});
+    processor.setLockedParameterNames ({"VCF Frequency", "Hold", "Voices"});
     window.knobs[0].setLocked (true);
     const int order[4] = {2, 0, 3, 1};
-    for (int slot = 0; slot < 4; ++slot)
-        processor.moduleOrder[slot] = order[slot];
+    processor.moduleOrder.store ({2, 0, 3, 1});
     processor.page = 1;
     window.timerCallback (OpalPluginWindow::kAfterBuildTimerId);
 

@@ -186,7 +186,7 @@ TEST_F (Panel, FinishingPassGivesEachKnobClassItsBubbleAndEveryControlItsMenus)
 // Locks come from the processor's list by exact name; the pass runs again on every rebuild.
 TEST_F (Panel, StoredLocksAreShownByExactNameAfterEveryBuild)
 {
-    processor.lockedParameterNames = juce::StringArray ({"VCF Frequency", "vcf resonance", "Hold", "LFO Wave"});
+    processor.setLockedParameterNames ({"VCF Frequency", "vcf resonance", "Hold", "LFO Wave"});
     OpalEditor editor (processor);
     auto& window = *editor.getWindow();
 

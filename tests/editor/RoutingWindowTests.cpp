@@ -55,7 +55,8 @@ protected:
 
     std::vector<int> processorOrder() const
     {
-        return {processor.moduleOrder[0], processor.moduleOrder[1], processor.moduleOrder[2], processor.moduleOrder[3]};
+        const auto order = processor.moduleOrder.load();
+        return {order.begin(), order.end()};
     }
     std::vector<int> screenOrder() const { return {routing.getOrder(), routing.getOrder() + 4}; }
 
@@ -128,8 +129,7 @@ TEST_F (Routing, ReleasedPedalsTakeTheirSlots)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.id);
-        for (int slot = 0; slot < 4; ++slot)
-            processor.moduleOrder[slot] = slot;
+        processor.moduleOrder.store (ModuleOrder::defaultOrder);
         routing.layoutFromProcessorOrder();
 
         auto& module = pedal (c.id);
@@ -149,9 +149,7 @@ TEST_F (Routing, ReleasedPedalsTakeTheirSlots)
 // follow yet.
 TEST_F (Routing, ClickWritesTheArrangementOnScreen)
 {
-    const int stored[4] = {3, 2, 1, 0};
-    for (int slot = 0; slot < 4; ++slot)
-        processor.moduleOrder[slot] = stored[slot];
+    processor.moduleOrder.store ({3, 2, 1, 0});
     press (pedal (1));
     release (pedal (1));
     EXPECT_EQ (processorOrder(), (Order{0, 1, 2, 3}));
@@ -179,27 +177,23 @@ TEST_F (Routing, CtrlOnlyMattersAtThePress)
 // A preset's order is followed, but not while a pedal is held; the release then writes the screen's.
 TEST_F (Routing, FollowsTheProcessorUnlessAPedalIsHeld)
 {
-    const int preset[4] = {3, 2, 1, 0};
-    for (int slot = 0; slot < 4; ++slot)
-        processor.moduleOrder[slot] = preset[slot];
+    processor.moduleOrder.store ({3, 2, 1, 0});
     routing.syncFromProcessor (100);
     EXPECT_EQ (standing(), (Order{3, 2, 1, 0}));
     EXPECT_EQ (processorOrder(), (Order{3, 2, 1, 0}));
 
     press (pedal (2));
-    for (int slot = 0; slot < 4; ++slot)
-        processor.moduleOrder[slot] = slot;
+    processor.moduleOrder.store (ModuleOrder::defaultOrder);
     routing.syncFromProcessor (100);
     EXPECT_EQ (screenOrder(), (Order{3, 2, 1, 0}));
     release (pedal (2));
     EXPECT_EQ (processorOrder(), (Order{3, 2, 1, 0}));
 
-    // An order that is not each effect once cannot put two pedals in one slot.
-    const int broken[4] = {0, 0, 7, 2};
-    for (int slot = 0; slot < 4; ++slot)
-        processor.moduleOrder[slot] = broken[slot];
+    // An order that is not each effect once never reaches the processor, so it cannot put two pedals
+    // in one slot.
+    EXPECT_FALSE (processor.moduleOrder.store ({0, 0, 7, 2}));
     routing.layoutFromProcessorOrder();
-    EXPECT_EQ (standing(), (Order{0, 1, 2, 3}));
+    EXPECT_EQ (standing(), (Order{3, 2, 1, 0}));
 }
 
 // A switched-off effect veils its pedal, which stays draggable.

@@ -60,6 +60,24 @@ float peakLevel (const juce::AudioBuffer<float>& buffer)
     return peak;
 }
 
+juce::Array<int> childProcesses()
+{
+    // Field 4 of /proc/<pid>/stat is the parent's id; the name before it is in parentheses and may
+    // hold spaces, so the fields are counted from the last ')'.
+    juce::Array<int> children;
+    const auto self = (int)::getpid();
+    for (const auto& entry : juce::File ("/proc").findChildFiles (juce::File::findDirectories, false))
+    {
+        if (!entry.getFileName().containsOnly ("0123456789"))
+            continue;
+        const auto stat = entry.getChildFile ("stat").loadFileAsString();
+        const auto fields = juce::StringArray::fromTokens (stat.fromLastOccurrenceOf (")", false, false), " ", "");
+        if (fields.size() > 2 && fields[2].getIntValue() == self)
+            children.add (entry.getFileName().getIntValue());
+    }
+    return children;
+}
+
 } // namespace nacre::test
 
 // Allocation counting: replacements of the global allocation functions (plain and aligned new, the

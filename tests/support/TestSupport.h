@@ -23,6 +23,9 @@ bool allFinite (const juce::AudioBuffer<float>& buffer);
 // Largest absolute sample over every channel.
 float peakLevel (const juce::AudioBuffer<float>& buffer);
 
+// The process ids of this process's children, running or finished and not yet reaped.
+juce::Array<int> childProcesses();
+
 } // namespace nacre::test
 
 namespace nacre::test

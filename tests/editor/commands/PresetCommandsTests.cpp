@@ -1,9 +1,6 @@
 // The top bar's preset commands over a temporary data folder, with the trash in a temporary home.
 #include "WindowCommandsFixture.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 namespace
 {
 using nacre::test::WindowCommands;
@@ -67,20 +64,13 @@ TEST_F (WindowCommands, FailedSaveReportsTheErrorAndLosesNothing)
     auto& p = theProcessor();
     p.volume->setValueNotifyingHost (0.9f);
 
-    // A folder that is a file; and, where permissions bind (not for root), a read-only folder holding
-    // the very file being overwritten.
+    // A folder that is a file, and an existing preset whose temporary file's name would pass the
+    // system's limit: both stop root too. The second leaves the old preset in place.
     const auto notAFolder = presetsFolder().getChildFile ("plain");
     ASSERT_TRUE (notAFolder.replaceWithText ("x"));
-    std::vector<juce::File> targets{notAFolder.getChildFile ("B.vlp")};
-    const auto readOnly = presetsFolder().getChildFile ("Locked");
-    if (::geteuid() != 0)
-    {
-        readOnly.createDirectory();
-        const auto kept = readOnly.getChildFile ("Kept.vlp");
-        ASSERT_TRUE (first.copyFileTo (kept));
-        ::chmod (readOnly.getFullPathName().toRawUTF8(), 0555);
-        targets.push_back (kept);
-    }
+    const auto longName = presetsFolder().getChildFile (juce::String::repeatedString ("n", 246) + ".vlp");
+    ASSERT_TRUE (first.copyFileTo (longName));
+    const std::vector<juce::File> targets{notAFolder.getChildFile ("B.vlp"), longName};
 
     for (const auto& target : targets)
     {
@@ -96,7 +86,6 @@ TEST_F (WindowCommands, FailedSaveReportsTheErrorAndLosesNothing)
         if (target.existsAsFile())
             EXPECT_FLOAT_EQ (volumeOf (target), 0.1f) << "the file it tried to replace is intact";
     }
-    ::chmod (readOnly.getFullPathName().toRawUTF8(), 0755);
     EXPECT_FLOAT_EQ (volumeOf (first), 0.1f);
 }
 

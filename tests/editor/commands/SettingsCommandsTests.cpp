@@ -176,7 +176,7 @@ TEST_F (WindowCommands, CopyThenPasteReappliesEveryParameter)
     auto& p = theProcessor();
     juce::String clipboard;
     p.clipboard = {[&] (const juce::String& text) { clipboard = text; }, [&] { return clipboard; }};
-    p.lockedParameterNames = {"Volume", "VCF Frequency"};
+    p.setLockedParameterNames ({"Volume", "VCF Frequency"});
 
     juce::Random random (11);
     const auto setAll = [&]

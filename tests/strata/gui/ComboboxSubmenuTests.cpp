@@ -1,6 +1,7 @@
 #include "strata/gui/ComboboxSubmenu.h"
 #include "strata/gui/WidgetTestSupport.h"
 #include "strata/services/Paths.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -201,4 +202,21 @@ TEST_F (PresetMenu, ExcludedAndHiddenFolders)
 
     menu.setFolderList ({root.getChildFile ("A/B").getFullPathName(), root.getChildFile ("Other").getFullPathName()});
     EXPECT_EQ (describeMenu (menu.getMenu()), "1:x|2:Init|-|99999:Open presets folder");
+}
+
+TEST (PresetMenuFolder, OpeningThePresetsFolderLeavesNoChildBehind)
+{
+    // The opener here writes the path it was given, so the test sees it run without a desktop.
+    const auto marker = juce::File::createTempFile ("opened");
+    ComboboxSubmenu menu;
+    menu.folderOpener = {"sh", "-c", "printf %s \"$0\" > '" + marker.getFullPathName() + "'"};
+    const auto before = nacre::test::childProcesses();
+
+    menu.handleMenuResult (ComboboxSubmenu::openFolderItemId);
+
+    for (const int child : nacre::test::childProcesses())
+        EXPECT_TRUE (before.contains (child)) << "process " << child << " is left to this process to reap";
+    EXPECT_TRUE (pumpUntil ([&] { return marker.loadFileAsString().isNotEmpty(); }));
+    EXPECT_EQ (marker.loadFileAsString(), menu.getPresetsFolder().getFullPathName());
+    marker.deleteFile();
 }

@@ -1,11 +1,11 @@
 #include "BinaryData.h"
 #include "strata/gui/SharedData.h"
 #include "support/MessageLoop.h"
-#include "support/Realtime.h"
 
 #include <atomic>
 #include <gtest/gtest.h>
-#include <optional>
+#include <pthread.h>
+#include <sched.h>
 #include <thread>
 
 namespace
@@ -218,27 +218,29 @@ TEST (SharedDataThreads, CompletionArrivesOnTheMessageThreadAfterThePass)
     EXPECT_EQ (publishedGrey (cache), 100);
 }
 
-TEST (SharedDataThreads, ThreadRunsAtRealtimePriorityWhereGranted)
+TEST (SharedDataThreads, ThreadRunsAtNormalPriority)
 {
-    // Refused, the pass runs on an ordinary thread all the same.
-    for (const bool refuse : {false, true})
-    {
-        SCOPED_TRACE (refuse ? "real-time refused" : "as the system allows");
-        std::optional<nacre::test::RealtimeRefused> refused;
-        if (refuse)
-            refused.emplace();
-        const bool grants = nacre::test::systemGrantsRealtime();
-        if (refuse)
-            ASSERT_FALSE (grants);
-
-        SmallSource source;
-        SharedData cache (source.function());
-        Window window (cache);
-        window.request (0.1f);
-        ASSERT_TRUE (pumpUntil ([&] { return window.rebuilds == 1; }));
-        EXPECT_EQ (cache.isRealtime(), grants);
-        EXPECT_EQ (publishedGrey (cache), 112);
-    }
+    // A pass has no deadline: real-time priority would let it pre-empt the host's own GUI thread,
+    // wherever the system would grant it (as it does to root).
+    SmallSource source;
+    std::atomic<int> policy{-1}, priority{-1};
+    SharedData cache (
+        [&, images = source.function()] (int index)
+        {
+            sched_param parameter{};
+            int own = -1;
+            pthread_getschedparam (pthread_self(), &own, &parameter);
+            policy = own;
+            priority = parameter.sched_priority;
+            return images (index);
+        });
+    Window window (cache);
+    window.request (0.1f);
+    ASSERT_TRUE (pumpUntil ([&] { return window.rebuilds == 1; }));
+    EXPECT_EQ (policy.load(), SCHED_OTHER);
+    EXPECT_EQ (priority.load(), 0);
+    EXPECT_FALSE (cache.isRealtime());
+    EXPECT_EQ (publishedGrey (cache), 112);
 }
 
 TEST (SharedDataThreads, RequestsDuringAPassEndWithTheLatestValues)
