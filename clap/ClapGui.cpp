@@ -123,6 +123,14 @@ namespace
 {
 // Sizes a host may ask for are kept well inside what X11 and JUCE can take.
 constexpr uint32_t largestSide = 16384;
+
+class HostView final : public juce::Component
+{
+public:
+    HostView() { setOpaque (true); }
+
+    void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::black); }
+};
 } // namespace
 
 //==============================================================================
@@ -154,6 +162,9 @@ bool ClapGui::create (const char* api, bool isFloating)
         return false;
 
     editor->setOpaque (true);
+    view = std::make_unique<HostView>();
+    view->addAndMakeVisible (*editor);
+    editor->setTopLeftPosition (0, 0);
     editor->addComponentListener (this);
     applyScale();
 
@@ -178,11 +189,12 @@ void ClapGui::destroy()
         return;
 
     editor->removeComponentListener (this);
-    editor->setVisible (false);
-    if (editor->isOnDesktop())
-        editor->removeFromDesktop();
+    view->setVisible (false);
+    if (view->isOnDesktop())
+        view->removeFromDesktop();
     // The editor tells the processor itself that it is going.
     editor.reset();
+    view.reset();
     hasParent = false;
 }
 
@@ -207,8 +219,18 @@ double ClapGui::effectiveScale() const
 void ClapGui::applyScale()
 {
     // JUCE already scales a window by its display's factor; the editor's transform adds the rest.
-    if (editor != nullptr)
-        editor->setScaleFactor ((float)(effectiveScale() / platformScale()));
+    if (editor == nullptr)
+        return;
+    editor->setScaleFactor ((float)(effectiveScale() / platformScale()));
+    sizeView();
+}
+
+void ClapGui::sizeView()
+{
+    // The host's size for the editor, so the two windows agree to the pixel.
+    const auto physical = toPhysical ({editor->getWidth(), editor->getHeight()});
+    const auto platform = platformScale();
+    view->setSize (juce::roundToInt (physical.x / platform), juce::roundToInt (physical.y / platform));
 }
 
 bool ClapGui::setScale (double scale)
@@ -321,11 +343,11 @@ bool ClapGui::setParent (const clap_window_t* window)
         std::strcmp (window->api, CLAP_WINDOW_API_X11) != 0 || window->x11 == 0)
         return false;
 
-    editor->setVisible (false);
-    if (editor->isOnDesktop())
-        editor->removeFromDesktop();
-    editor->addToDesktop (0, (void*)(juce::pointer_sized_uint)window->x11);
-    editor->setTopLeftPosition (0, 0);
+    view->setVisible (false);
+    if (view->isOnDesktop())
+        view->removeFromDesktop();
+    view->addToDesktop (0, (void*)(juce::pointer_sized_uint)window->x11);
+    view->setTopLeftPosition (0, 0);
     hasParent = true;
     // The display's factor is known only once the window exists.
     applyScale();
@@ -336,7 +358,7 @@ bool ClapGui::show()
 {
     if (editor == nullptr || !hasParent)
         return false;
-    editor->setVisible (true);
+    view->setVisible (true);
     return true;
 }
 
@@ -344,14 +366,17 @@ bool ClapGui::hide()
 {
     if (editor == nullptr)
         return false;
-    editor->setVisible (false);
+    view->setVisible (false);
     return true;
 }
 
 void ClapGui::componentMovedOrResized (juce::Component&, bool, bool wasResized)
 {
+    if (!wasResized)
+        return;
+    sizeView();
     // A size the editor took by itself (its corner, a window-size command) is asked of the host.
-    if (!wasResized || resizingForHost || hostGui == nullptr || hostGui->request_resize == nullptr)
+    if (resizingForHost || hostGui == nullptr || hostGui->request_resize == nullptr)
         return;
     const auto physical = toPhysical ({editor->getWidth(), editor->getHeight()});
     hostGui->request_resize (host, (uint32_t)physical.x, (uint32_t)physical.y);

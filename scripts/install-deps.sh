@@ -8,7 +8,7 @@ packages=(
     libgtest-dev libgmock-dev
     fonts-open-sans
     libzita-convolver-dev
-    xvfb xauth x11-utils x11-xserver-utils xdotool imagemagick
+    xvfb xauth x11-utils x11-xserver-utils xdotool imagemagick libxtst-dev
     python3 python3-numpy python3-scipy python3-cairo librsvg2-bin
 )
 

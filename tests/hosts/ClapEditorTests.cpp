@@ -1,9 +1,12 @@
 // The editor embedded into a window of the project's CLAP host on the virtual X server.
 #include "hosts/ClapTestHost.h"
+#include "hosts/PointerTestSupport.h"
 #include "hosts/WindowTestSupport.h"
 #include "strata/services/SettingsStore.h"
 
 #include <gtest/gtest.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <map>
 
 using namespace nacre::test;
 
@@ -92,6 +95,94 @@ struct HostedGui
     XWindowId parent = 0;
     bool created = false;
     juce::Image picture;
+};
+
+// The host's side of the pointer tests: it takes the plug-in's parameter events when asked to
+// flush, and gives its window the size the plug-in asks for.
+class ClapEditorHost final : public EditorHost
+{
+public:
+    explicit ClapEditorHost (HostedGui& gui) : hosted (gui)
+    {
+        for (const auto& info : hosted.instance.parameterInfos())
+            parameters[info.id] = info;
+        resizesServed = hosted.host.resizeRequests.size();
+    }
+
+    void runLoop() override
+    {
+        hosted.runMainLoop();
+        if (hosted.host.flushRequests != flushesServed)
+        {
+            flushesServed = hosted.host.flushRequests;
+            OutputEvents out;
+            hosted.instance.params->flush (hosted.instance.plugin, nullptr, &out.list);
+            for (const auto& event : out.parameterEvents)
+            {
+                const auto found = parameters.find (event.id);
+                const juce::String name = found != parameters.end() ? found->second.name : "unknown";
+                const auto kind = event.type == CLAP_EVENT_PARAM_GESTURE_BEGIN ? HostEdit::Kind::begin
+                                  : event.type == CLAP_EVENT_PARAM_GESTURE_END ? HostEdit::Kind::end
+                                                                               : HostEdit::Kind::value;
+                edits.push_back (
+                    {kind, name, found != parameters.end() ? normalised (found->second, event.value) : 0.0});
+            }
+        }
+        if (hosted.host.resizeRequests.size() != resizesServed)
+        {
+            resizesServed = hosted.host.resizeRequests.size();
+            const auto [width, height] = hosted.host.resizeRequests.back();
+            hosted.x11.resizeWindow (hosted.parent, (int)width, (int)height);
+        }
+    }
+
+    XWindowId window() const override { return hosted.parent; }
+    std::vector<HostEdit> takeEdits() override { return std::exchange (edits, {}); }
+
+    std::map<juce::String, double> values() override
+    {
+        std::map<juce::String, double> result;
+        for (const auto& [id, info] : parameters)
+            result[info.name] = normalised (info, hosted.instance.value (id));
+        return result;
+    }
+
+    double defaultValue (const juce::String& parameter) override
+    {
+        for (const auto& [id, info] : parameters)
+            if (parameter == info.name)
+                return normalised (info, info.default_value);
+        return -1.0;
+    }
+
+    std::unique_ptr<juce::XmlElement> state() override
+    {
+        const auto bytes = hosted.instance.save();
+        return juce::AudioProcessor::getXmlFromBinary (bytes.data(), (int)bytes.size());
+    }
+
+    bool setHostScale (double scale) override
+    {
+        if (!hosted.gui->set_scale (hosted.instance.plugin, scale))
+            return false;
+        const auto size = hosted.size();
+        hosted.x11.resizeWindow (hosted.parent, size.getWidth(), size.getHeight());
+        return true;
+    }
+
+    bool resizeWindow (int width, int height) override { return hosted.resize ((uint32_t)width, (uint32_t)height); }
+
+private:
+    static double normalised (const clap_param_info_t& info, double plain)
+    {
+        return info.max_value > info.min_value ? (plain - info.min_value) / (info.max_value - info.min_value) : 0.0;
+    }
+
+    HostedGui& hosted;
+    std::map<clap_id, clap_param_info_t> parameters;
+    std::vector<HostEdit> edits;
+    int flushesServed = 0;
+    size_t resizesServed = 0;
 };
 } // namespace
 
@@ -322,4 +413,22 @@ TEST (ClapEditor, MouseDragOnAKnobReachesTheHostAsOneGesture)
     EXPECT_EQ (std::count (seen.begin(), seen.end(), CLAP_EVENT_PARAM_GESTURE_BEGIN), 1);
     EXPECT_EQ (std::count (seen.begin(), seen.end(), CLAP_EVENT_PARAM_GESTURE_END), 1);
     EXPECT_GE (std::count (seen.begin(), seen.end(), CLAP_EVENT_PARAM_VALUE), 2) << "values while dragging";
+}
+
+// The real pointer on the embedded editor at each of the host's scales, after the host resizes its
+// window and after the editor's own size menu: every control takes the press where it is drawn.
+TEST (ClapEditor, PointerReachesTheControlsWhereTheyAreDrawnAtEveryScale)
+{
+    X11Session x11;
+    ASSERT_TRUE (x11.isOpen());
+    ClapModule module;
+    ASSERT_NE (module.factory, nullptr);
+    storeWindowScale (1.0);
+    HostedGui hosted (module, x11);
+    // Away from the screen's corner, so that the window's place on the screen counts too; opened at
+    // the host's scale of 2, as on a HiDPI screen, then scaled while it shows.
+    ASSERT_TRUE (hosted.open ({40, 30}, 2.0));
+    ClapEditorHost host (hosted);
+    PointerSession (x11, host).checkEveryScale();
+    storeWindowScale (1.0);
 }

@@ -265,18 +265,40 @@ private:
 
 struct OutputEvents
 {
+    // A parameter event as the plug-in sent it: its type, parameter and (for values) plain value.
+    struct ParameterEvent
+    {
+        uint16_t type;
+        clap_id id;
+        double value;
+    };
+
     OutputEvents()
     {
         list.ctx = this;
         list.try_push = [] (const clap_output_events_t* l, const clap_event_header_t* event)
         {
-            static_cast<OutputEvents*> (l->ctx)->types.push_back (event->type);
+            auto* me = static_cast<OutputEvents*> (l->ctx);
+            me->types.push_back (event->type);
+            if (event->space_id != CLAP_CORE_EVENT_SPACE_ID)
+                return true;
+            if (event->type == CLAP_EVENT_PARAM_VALUE)
+            {
+                const auto* change = reinterpret_cast<const clap_event_param_value_t*> (event);
+                me->parameterEvents.push_back ({event->type, change->param_id, change->value});
+            }
+            else if (event->type == CLAP_EVENT_PARAM_GESTURE_BEGIN || event->type == CLAP_EVENT_PARAM_GESTURE_END)
+            {
+                const auto* gesture = reinterpret_cast<const clap_event_param_gesture_t*> (event);
+                me->parameterEvents.push_back ({event->type, gesture->param_id, 0.0});
+            }
             return true;
         };
     }
 
     clap_output_events_t list{};
     std::vector<uint16_t> types;
+    std::vector<ParameterEvent> parameterEvents;
 };
 
 struct MemoryStreams

@@ -1,8 +1,16 @@
 // The editor embedded into a window of the project's VST3 host on the virtual X server.
+#include "hosts/PointerTestSupport.h"
 #include "hosts/Vst3TestHost.h"
 #include "hosts/WindowTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <map>
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-parameter"
+#include "pluginterfaces/gui/iplugviewcontentscalesupport.h"
+#pragma GCC diagnostic pop
 
 using namespace nacre::test;
 using namespace Steinberg;
@@ -51,6 +59,29 @@ struct HostedView
         return {rect.getWidth(), rect.getHeight()};
     }
 
+    // The host's content scale, as for a HiDPI screen; the view asks for its new size itself.
+    bool setContentScale (double scale)
+    {
+        IPlugViewContentScaleSupport* scaling = nullptr;
+        if (view->queryInterface (IPlugViewContentScaleSupport::iid, (void**)&scaling) != kResultOk ||
+            scaling == nullptr)
+            return false;
+        const bool applied =
+            scaling->setContentScaleFactor ((IPlugViewContentScaleSupport::ScaleFactor)scale) == kResultOk;
+        scaling->release();
+        return applied;
+    }
+
+    // The host's own resize of its window: the size the view accepts, then the window, then the view.
+    bool resize (int width, int height)
+    {
+        ViewRect rect (0, 0, width, height);
+        if (view->checkSizeConstraint (&rect) != kResultOk)
+            return false;
+        x11.resizeWindow (parent, rect.getWidth(), rect.getHeight());
+        return view->onSize (&rect) == kResultOk;
+    }
+
     // Runs the host's loop until its window shows the editor at the scale; what differs otherwise.
     juce::String waitForPicture (double scale)
     {
@@ -72,6 +103,66 @@ struct HostedView
     XWindowId parent = 0;
     bool attached = false;
     juce::Image picture;
+};
+
+// The host's side of the pointer tests: the edits its component handler hears, by name.
+class Vst3EditorHost final : public EditorHost
+{
+public:
+    Vst3EditorHost (Vst3Instance& plugin, HostedView& hostedView) : instance (plugin), hosted (hostedView)
+    {
+        for (const auto& info : instance.getOwnParameters())
+            parameters[info.id] = info;
+        takeHostEdits();
+    }
+
+    void runLoop() override
+    {
+        runMainLoop();
+        for (const auto& edit : takeHostEdits())
+        {
+            const auto found = parameters.find (edit.id);
+            const auto kind = edit.kind == Vst3HostEdit::Kind::begin ? HostEdit::Kind::begin
+                              : edit.kind == Vst3HostEdit::Kind::end ? HostEdit::Kind::end
+                                                                     : HostEdit::Kind::value;
+            edits.push_back (
+                {kind, found != parameters.end() ? fromString128 (found->second.title) : "unknown", edit.value});
+        }
+    }
+
+    XWindowId window() const override { return hosted.parent; }
+    std::vector<HostEdit> takeEdits() override { return std::exchange (edits, {}); }
+
+    std::map<juce::String, double> values() override
+    {
+        std::map<juce::String, double> result;
+        for (const auto& [id, info] : parameters)
+            result[fromString128 (info.title)] = instance.getController().getParamNormalized (id);
+        return result;
+    }
+
+    double defaultValue (const juce::String& parameter) override
+    {
+        for (const auto& [id, info] : parameters)
+            if (parameter == fromString128 (info.title))
+                return info.defaultNormalizedValue;
+        return -1.0;
+    }
+
+    std::unique_ptr<juce::XmlElement> state() override
+    {
+        const auto block = instance.getState();
+        return juce::AudioProcessor::getXmlFromBinary (block.getData(), (int)block.getSize());
+    }
+
+    bool setHostScale (double scale) override { return hosted.setContentScale (scale); }
+    bool resizeWindow (int width, int height) override { return hosted.resize (width, height); }
+
+private:
+    Vst3Instance& instance;
+    HostedView& hosted;
+    std::map<vst::ParamID, vst::ParameterInfo> parameters;
+    std::vector<HostEdit> edits;
 };
 } // namespace
 
@@ -140,5 +231,24 @@ TEST (Vst3Editor, FiftyOpenCloseCyclesLeaveNoWindowAndNoThreadBehind)
         << x11.children (x11.rootWindow()).size() << " top-level windows, " << topLevelWindows << " before";
     EXPECT_TRUE (pumpUntil ([&] { return countThreads() <= threads; }, runMainLoop))
         << countThreads() << " threads, " << threads << " before";
+    storeWindowScale (1.0);
+}
+
+// The real pointer on the embedded editor at each of the host's content scales, after the host
+// resizes its window and after the editor's own size menu: every control takes the press where it
+// is drawn.
+TEST (Vst3Editor, PointerReachesTheControlsWhereTheyAreDrawnAtEveryScale)
+{
+    X11Session x11;
+    ASSERT_TRUE (x11.isOpen());
+    Vst3Module module (bundle);
+    ASSERT_TRUE (module.isLoaded());
+    storeWindowScale (1.0);
+    Vst3Instance instance (module, 44100.0, 512);
+    // Away from the screen's corner, so that the window's place on the screen counts too.
+    HostedView hosted (instance, x11, {40, 30});
+    ASSERT_TRUE (hosted.attached);
+    Vst3EditorHost host (instance, hosted);
+    PointerSession (x11, host).checkEveryScale();
     storeWindowScale (1.0);
 }

@@ -10,6 +10,7 @@
 #include "pluginterfaces/base/coreiids.cpp"
 #include "pluginterfaces/base/funknown.cpp"
 #include "pluginterfaces/gui/iplugview.h"
+#include "pluginterfaces/gui/iplugviewcontentscalesupport.h"
 #include "public.sdk/source/common/memorystream.cpp"
 #include "public.sdk/source/vst/vstinitiids.cpp"
 
@@ -17,6 +18,7 @@ namespace Steinberg
 {
 DEF_CLASS_IID (IPlugView)
 DEF_CLASS_IID (IPlugFrame)
+DEF_CLASS_IID (IPlugViewContentScaleSupport)
 DEF_CLASS_IID (Linux::IRunLoop)
 DEF_CLASS_IID (Linux::IEventHandler)
 DEF_CLASS_IID (Linux::ITimerHandler)

@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <dlfcn.h>
+#include <mutex>
 #include <poll.h>
+#include <utility>
 
 namespace nacre::test
 {
@@ -51,10 +53,31 @@ public:
         return kResultFalse;
     }
 
-    tresult PLUGIN_API beginEdit (vst::ParamID) override { return kResultOk; }
-    tresult PLUGIN_API performEdit (vst::ParamID, vst::ParamValue) override { return kResultOk; }
-    tresult PLUGIN_API endEdit (vst::ParamID) override { return kResultOk; }
+    tresult PLUGIN_API beginEdit (vst::ParamID id) override { return record (Vst3HostEdit::Kind::begin, id, 0.0); }
+    tresult PLUGIN_API performEdit (vst::ParamID id, vst::ParamValue value) override
+    {
+        return record (Vst3HostEdit::Kind::perform, id, value);
+    }
+    tresult PLUGIN_API endEdit (vst::ParamID id) override { return record (Vst3HostEdit::Kind::end, id, 0.0); }
     tresult PLUGIN_API restartComponent (int32) override { return kResultOk; }
+
+    std::vector<Vst3HostEdit> takeEdits()
+    {
+        const std::scoped_lock lock (editsLock);
+        return std::exchange (edits, {});
+    }
+
+private:
+    // A controller may report from a thread of its own, so the list is guarded.
+    tresult record (Vst3HostEdit::Kind kind, vst::ParamID id, double value)
+    {
+        const std::scoped_lock lock (editsLock);
+        edits.push_back ({kind, id, value});
+        return kResultOk;
+    }
+
+    std::mutex editsLock;
+    std::vector<Vst3HostEdit> edits;
 };
 
 HostContext hostContext;
@@ -161,6 +184,11 @@ struct Vst3Instance::EventList final : public vst::IEventList
 };
 
 #undef NACRE_HOST_OWNED_FUNKNOWN
+
+std::vector<Vst3HostEdit> takeHostEdits()
+{
+    return hostContext.takeEdits();
+}
 
 juce::String fromString128 (const vst::TChar* text)
 {

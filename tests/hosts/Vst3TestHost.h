@@ -34,6 +34,23 @@ namespace vst = Steinberg::Vst;
 // A VST3 text of 128 UTF-16 units as a JUCE string.
 juce::String fromString128 (const vst::TChar* text);
 
+// An edit that a plug-in's controller reported to the host's component handler.
+struct Vst3HostEdit
+{
+    enum class Kind
+    {
+        begin,   // beginEdit
+        perform, // performEdit, with the normalised value
+        end      // endEdit
+    };
+    Kind kind;
+    vst::ParamID id;
+    double value;
+};
+
+// Every edit reported since the last call, in order, and forgets them.
+std::vector<Vst3HostEdit> takeHostEdits();
+
 // The module's binary inside its bundle, loaded for the life of the object.
 class Vst3Module
 {

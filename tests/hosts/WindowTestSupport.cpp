@@ -4,6 +4,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 
 namespace nacre::test
 {
@@ -107,9 +108,15 @@ int X11Session::countMappedChildren (XWindowId window)
 
 juce::Image X11Session::grab (XWindowId window)
 {
+    return grab (window, screenBounds (window).withZeroOrigin());
+}
+
+juce::Image X11Session::grab (XWindowId window, juce::Rectangle<int> area)
+{
     auto* d = asDisplay (display);
     XSync (d, False);
-    const auto bounds = screenBounds (window);
+    const auto windowBounds = screenBounds (window);
+    const auto bounds = (area + windowBounds.getPosition()).getIntersection (windowBounds);
     if (bounds.isEmpty())
         return {};
 
@@ -122,17 +129,44 @@ juce::Image X11Session::grab (XWindowId window)
     const int redShift = shiftOf (pixels->red_mask), greenShift = shiftOf (pixels->green_mask),
               blueShift = shiftOf (pixels->blue_mask);
     juce::Image image (juce::Image::RGB, bounds.getWidth(), bounds.getHeight(), false);
-    for (int y = 0; y < bounds.getHeight(); ++y)
-        for (int x = 0; x < bounds.getWidth(); ++x)
-        {
-            const auto pixel = XGetPixel (pixels, x, y);
-            image.setPixelAt (x, y,
-                              juce::Colour ((juce::uint8) ((pixel & pixels->red_mask) >> redShift),
-                                            (juce::uint8) ((pixel & pixels->green_mask) >> greenShift),
-                                            (juce::uint8) ((pixel & pixels->blue_mask) >> blueShift)));
-        }
+    {
+        const juce::Image::BitmapData out (image, juce::Image::BitmapData::writeOnly);
+        for (int y = 0; y < bounds.getHeight(); ++y)
+            for (int x = 0; x < bounds.getWidth(); ++x)
+            {
+                const auto pixel = XGetPixel (pixels, x, y);
+                out.setPixelColour (x, y,
+                                    juce::Colour ((juce::uint8) ((pixel & pixels->red_mask) >> redShift),
+                                                  (juce::uint8) ((pixel & pixels->green_mask) >> greenShift),
+                                                  (juce::uint8) ((pixel & pixels->blue_mask) >> blueShift)));
+            }
+    }
     XDestroyImage (pixels);
     return image;
+}
+
+void X11Session::movePointer (juce::Point<int> onScreen)
+{
+    XTestFakeMotionEvent (asDisplay (display), -1, onScreen.x, onScreen.y, CurrentTime);
+    XFlush (asDisplay (display));
+}
+
+void X11Session::pressButton (int button)
+{
+    XTestFakeButtonEvent (asDisplay (display), (unsigned)button, True, CurrentTime);
+    XFlush (asDisplay (display));
+}
+
+void X11Session::releaseButton (int button)
+{
+    XTestFakeButtonEvent (asDisplay (display), (unsigned)button, False, CurrentTime);
+    XFlush (asDisplay (display));
+}
+
+void X11Session::focusFollowsPointer()
+{
+    XSetInputFocus (asDisplay (display), PointerRoot, RevertToPointerRoot, CurrentTime);
+    XSync (asDisplay (display), False);
 }
 
 void X11Session::sync()

@@ -32,8 +32,17 @@ public:
     // The windows that are mapped (shown) among the window's children.
     int countMappedChildren (XWindowId window);
 
-    // What the screen shows of the window, its children included.
+    // What the screen shows of the window, its children included; or of an area of it.
     juce::Image grab (XWindowId window);
+    juce::Image grab (XWindowId window, juce::Rectangle<int> area);
+
+    // The pointer as a user moves it (XTest): a place on the screen, a button (1 left, 3 right,
+    // 4 and 5 the wheel) pressed or released. The events are sent at once, in order.
+    void movePointer (juce::Point<int> onScreen);
+    void pressButton (int button);
+    void releaseButton (int button);
+    // The keyboard focus goes to whichever window the pointer is in.
+    void focusFollowsPointer();
 
     void sync();
 
