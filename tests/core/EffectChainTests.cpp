@@ -38,6 +38,8 @@ double rms (const std::vector<float>& x, size_t from, size_t to)
 double tailAfterAShortNote (strata::StrataParameterBool* OpalProcessor::*module, float mix)
 {
     OpalProcessor processor;
+    // Rendered faster than real time: the spring's far tail must not be left out on a busy machine.
+    processor.setNonRealtime (true);
     processor.prepareToPlay (rate, block);
     if (module != nullptr)
     {

@@ -388,7 +388,8 @@ TEST_F (Labels, RebuildsLeaveEachLabelOnce)
     std::array<int, panel::numLabelSets> setSizes{};
     for (int s = 0; s < panel::numLabelSets; ++s)
         setSizes[(size_t)s] = window.getLabelSet ((LabelSet)s).size();
-    const auto* firstScale = window.getLabelSet (LabelSet::dcoLfoScale)[0];
+    // Held weakly: a new label may well be allocated at the old one's address.
+    juce::Component::SafePointer<juce::Component> firstScale (window.getLabelSet (LabelSet::dcoLfoScale)[0]);
 
     window.rebuildUI();
     window.rebuildUI();
@@ -406,7 +407,7 @@ TEST_F (Labels, RebuildsLeaveEachLabelOnce)
             EXPECT_TRUE (std::any_of (std::begin (window.labelGroups), std::end (window.labelGroups),
                                       [label] (const auto& group) { return group.contains (label); }));
     }
-    EXPECT_NE (window.getLabelSet (LabelSet::dcoLfoScale)[0], firstScale);
+    EXPECT_EQ (firstScale.getComponent(), nullptr);
 
     // Stacked as after the first build: labels over the controls, under the click areas, the texture
     // and the panels that cover the window.
