@@ -2,6 +2,7 @@
 
 #include "core/OpalProcessor.h"
 #include "editor/OpalPluginWindow.h"
+#include "strata/gui/QueuedXEventPump.h"
 
 namespace
 {
@@ -38,6 +39,9 @@ OpalEditor::OpalEditor (OpalProcessor& processor) : juce::AudioProcessorEditor (
     if (resizableCorner != nullptr)
         resizableCorner->addMouseListener (this, true);
     window->addMouseListener (this, true);
+
+    if (processor.wrapperType == juce::AudioProcessor::wrapperType_VST3)
+        queuedXEvents = std::make_unique<strata::QueuedXEventPump>();
 }
 
 OpalEditor::~OpalEditor()
@@ -45,6 +49,7 @@ OpalEditor::~OpalEditor()
     setLookAndFeel (nullptr);
     // A save or reset still pending is dropped: closing saves nothing.
     stopTimer();
+    queuedXEvents.reset();
     window.reset();
 }
 

@@ -5,6 +5,10 @@
 
 class OpalProcessor;
 class OpalPluginWindow;
+namespace strata
+{
+class QueuedXEventPump;
+}
 
 // The plug-in's editor: shows the one OpalPluginWindow, laid out at 1200 x 625, scaled to the
 // editor's width, keeps the aspect ratio and the size limits, and saves the product settings a
@@ -40,6 +44,8 @@ public:
 private:
     OpalProcessor* opalProcessor = nullptr;
     std::unique_ptr<OpalPluginWindow> window;
+    // In a VST3 host only: the CLAP module's own timer already serves every event of the display.
+    std::unique_ptr<strata::QueuedXEventPump> queuedXEvents;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OpalEditor)
 };

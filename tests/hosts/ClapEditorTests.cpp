@@ -109,9 +109,9 @@ public:
         resizesServed = hosted.host.resizeRequests.size();
     }
 
-    void runLoop() override
+    void runLoop (int unservedFd) override
     {
-        hosted.runMainLoop();
+        hosted.host.runMainLoop (hosted.instance.plugin, 10, unservedFd);
         if (hosted.host.flushRequests != flushesServed)
         {
             flushesServed = hosted.host.flushRequests;
@@ -136,6 +136,7 @@ public:
         }
     }
 
+    std::vector<int> watchedFds() override { return hosted.host.fds; }
     XWindowId window() const override { return hosted.parent; }
     std::vector<HostEdit> takeEdits() override { return std::exchange (edits, {}); }
 

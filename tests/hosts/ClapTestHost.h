@@ -139,8 +139,9 @@ struct TestHost
     }
 
     // The host's main loop for about the given time, as a DAW runs it: the plug-in's file
-    // descriptors when they are readable, its timers, and the callbacks it asked for.
-    void runMainLoop (const clap_plugin_t* plugin, int milliseconds)
+    // descriptors when they are readable, its timers, and the callbacks it asked for. A descriptor
+    // to leave unserved is left as by a loop whose poll has not seen it readable yet.
+    void runMainLoop (const clap_plugin_t* plugin, int milliseconds, int unservedFd = -1)
     {
         auto* fdCalls = static_cast<const clap_plugin_posix_fd_support_t*> (
             plugin->get_extension (plugin, CLAP_EXT_POSIX_FD_SUPPORT));
@@ -151,7 +152,8 @@ struct TestHost
         {
             std::vector<pollfd> watched;
             for (auto fd : fds)
-                watched.push_back ({fd, POLLIN, 0});
+                if (fd != unservedFd)
+                    watched.push_back ({fd, POLLIN, 0});
             ::poll (watched.data(), (nfds_t)watched.size(), 5);
             for (const auto& entry : watched)
                 if ((entry.revents & POLLIN) != 0 && fdCalls != nullptr)

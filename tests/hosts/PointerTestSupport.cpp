@@ -150,11 +150,11 @@ juce::Rectangle<int> PointerSession::toWindowArea (juce::Rectangle<int> logical)
     return (logical.toFloat() * (float)scale).getSmallestIntegerContainer();
 }
 
-void PointerSession::pumpTurns (int turns)
+void PointerSession::pumpTurns (int turns, int unservedFd)
 {
     for (int i = 0; i < turns; ++i)
     {
-        host.runLoop();
+        host.runLoop (unservedFd);
         for (auto& edit : host.takeEdits())
             edits.push_back (edit);
     }
@@ -173,19 +173,28 @@ bool PointerSession::waitForWindowSize (juce::Rectangle<int> size)
 
 void PointerSession::movePointer (juce::Point<int> onScreen)
 {
-    pointer = onScreen;
     x11.movePointer (onScreen);
 }
 
-void PointerSession::release (int button)
+bool PointerSession::runUntilPluginReadsItsConnection()
 {
-    x11.releaseButton (button);
-    // JUCE's VST3 client reads the display when its connection wakes the host's loop; events that
-    // a round trip of JUCE's own (a timer asking where the pointer is) has already read wait for
-    // the next one. A hand moves on after a click, and so does the pointer here.
-    pumpTurns (1);
-    x11.movePointer (pointer + juce::Point<int> (1, 0));
-    x11.movePointer (pointer);
+    int connection = -1;
+    for (auto fd : host.watchedFds())
+        if (x11.isConnectionToServer (fd))
+            connection = fd;
+    if (connection < 0)
+        return false;
+    // The server has sent what the test did before the plug-in reads it.
+    x11.sync();
+    bool arrived = false;
+    return nacre::test::pumpUntil (
+        [&]
+        {
+            const bool waiting = isReadable (connection);
+            arrived = arrived || waiting;
+            return arrived && !waiting;
+        },
+        [&] { pumpTurns (1, connection); }, 2000);
 }
 
 juce::String PointerSession::waitForPicture (double pictureScale)
@@ -205,7 +214,7 @@ void PointerSession::click (juce::Point<int> onScreen, int button)
     movePointer (onScreen);
     pumpTurns (1);
     x11.pressButton (button);
-    release (button);
+    x11.releaseButton (button);
 }
 
 juce::Image PointerSession::grab (juce::Rectangle<int> area)
@@ -270,7 +279,7 @@ void PointerSession::chooseMenuRow (juce::Rectangle<int> menu, float rowTop, flo
     pumpUntil ([this] { return juce::Time::getMillisecondCounter() > menuFoundAt + 300; });
     EXPECT_TRUE (highlighted()) << "the menu closed before the click";
     x11.pressButton (1);
-    release (1);
+    x11.releaseButton (1);
 }
 
 std::vector<HostEdit> PointerSession::collectGesture (const juce::String& parameter)
@@ -289,7 +298,7 @@ std::vector<HostEdit> PointerSession::collectGesture (const juce::String& parame
 }
 
 //==============================================================================
-void PointerSession::checkDrag (const juce::String& parameter, juce::Rectangle<int> bounds)
+void PointerSession::checkDrag (const juce::String& parameter, juce::Rectangle<int> bounds, bool releaseReadAhead)
 {
     const auto before = host.values();
     ASSERT_EQ (before.count (parameter), 1u) << parameter;
@@ -311,7 +320,16 @@ void PointerSession::checkDrag (const juce::String& parameter, juce::Rectangle<i
         movePointer (centre + juce::Point<int> (0, juce::roundToInt ((up ? -8.0 : 8.0) * step * scale)));
         pumpUntil ([&] { return edits.size() > heard; }, 2000);
     }
-    release (1);
+    if (releaseReadAhead)
+    {
+        // What the drag set off is drawn by now, so no later event from the server wakes the
+        // host's loop for the release.
+        pumpTurns (10);
+        x11.releaseButton (1);
+        ASSERT_TRUE (runUntilPluginReadsItsConnection()) << "the plug-in never read its connection to the X server";
+    }
+    else
+        x11.releaseButton (1);
 
     const auto gesture = collectGesture (parameter);
     expectOneGesture (gesture, parameter, 2);
@@ -474,13 +492,19 @@ void PointerSession::checkWheel()
     edits.clear();
     // X11's buttons 4 and 5 turn the wheel up and down.
     x11.pressButton (up ? 4 : 5);
-    release (up ? 4 : 5);
+    x11.releaseButton (up ? 4 : 5);
     const auto gesture = collectGesture (parameter);
     expectOneGesture (gesture, parameter, 1);
     const auto after = host.values();
     EXPECT_TRUE (up ? after.at (parameter) > start : after.at (parameter) < start)
         << (up ? "wheel up from " : "wheel down from ") << start << " to " << after.at (parameter);
     expectOthersUnchanged (before, after, parameter);
+}
+
+void PointerSession::checkReleaseReadAhead()
+{
+    SCOPED_TRACE ("release read ahead at scale " + juce::String (scale));
+    checkDrag ("VCF Frequency", boundsOf (panel::Kind::knob, 6), true);
 }
 
 void PointerSession::checkDoubleClickReset()
@@ -501,7 +525,7 @@ void PointerSession::checkDoubleClickReset()
     for (int press = 0; press < 2; ++press)
     {
         x11.pressButton (1);
-        release (1);
+        x11.releaseButton (1);
     }
     EXPECT_TRUE (pumpUntil ([&] { return std::abs (host.values().at (parameter) - reset) < 1e-4; }))
         << "not reset: " << host.values().at (parameter) << ", default " << reset;
@@ -601,6 +625,7 @@ void PointerSession::checkEveryScale()
         if (hostScale == 2.0)
         {
             checkWheel();
+            checkReleaseReadAhead();
             checkDoubleClickReset();
             checkLockMenu();
         }

@@ -33,8 +33,12 @@ class EditorHost
 public:
     virtual ~EditorHost() = default;
 
-    // One turn of the host's main loop; the edits the plug-in reported meanwhile are collected.
-    virtual void runLoop() = 0;
+    // One turn of the host's main loop; the edits the plug-in reported meanwhile are collected. A
+    // file descriptor to leave unserved (-1 for none) is left as by a loop whose poll has not yet
+    // seen it readable.
+    virtual void runLoop (int unservedFd) = 0;
+    // The file descriptors the plug-in asked the host to watch.
+    virtual std::vector<int> watchedFds() = 0;
     virtual XWindowId window() const = 0;
     // The edits collected since the last call.
     virtual std::vector<HostEdit> takeEdits() = 0;
@@ -68,6 +72,9 @@ private:
     void checkControls();
     // The wheel over the fader moves it, one gesture per turn.
     void checkWheel();
+    // A drag on the fader ends even when the plug-in's own round trip to the X server (a timer
+    // asking where the pointer is) reads the release before the host's loop sees it arrive.
+    void checkReleaseReadAhead();
     // A double-click on the fader sets it back to its default.
     void checkDoubleClickReset();
     // A button's lock menu opens at the pointer and its "Lock" item locks the button's parameter.
@@ -83,9 +90,11 @@ private:
     juce::Point<int> toScreen (juce::Point<float> logical) const;
     juce::Rectangle<int> toWindowArea (juce::Rectangle<int> logical) const;
     bool pumpUntil (const std::function<bool()>& condition, int timeoutMs = 5000);
-    void pumpTurns (int turns);
+    void pumpTurns (int turns, int unservedFd = -1);
+    // Runs the host's loop without serving the plug-in's connection to the X server until what
+    // waits there has been read by the plug-in itself; false if it never is.
+    bool runUntilPluginReadsItsConnection();
     void movePointer (juce::Point<int> onScreen);
-    void release (int button);
     void click (juce::Point<int> onScreen, int button = 1);
     // What the window shows now, of an area or whole.
     juce::Image grab (juce::Rectangle<int> area);
@@ -100,7 +109,9 @@ private:
     // Runs the loop until the host has heard a gesture end, or any edit when none is expected.
     std::vector<HostEdit> collectGesture (const juce::String& parameter);
 
-    void checkDrag (const juce::String& parameter, juce::Rectangle<int> bounds);
+    // With the release read ahead, it comes while the plug-in's display is left unserved and only
+    // after everything the drag set off has settled.
+    void checkDrag (const juce::String& parameter, juce::Rectangle<int> bounds, bool releaseReadAhead = false);
     void checkClick (const juce::String& parameter, juce::Rectangle<int> bounds);
     void checkListChoice (const juce::String& parameter, int boxNumber);
     void checkPageTab();
@@ -110,7 +121,6 @@ private:
     double scale = 1.0;
     std::vector<HostEdit> edits;
     juce::uint32 menuFoundAt = 0;
-    juce::Point<int> pointer;
 };
 
 } // namespace nacre::test

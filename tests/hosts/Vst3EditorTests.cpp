@@ -116,9 +116,9 @@ public:
         takeHostEdits();
     }
 
-    void runLoop() override
+    void runLoop (int unservedFd) override
     {
-        runMainLoop();
+        Vst3RunLoop::get().runFor (10, unservedFd);
         for (const auto& edit : takeHostEdits())
         {
             const auto found = parameters.find (edit.id);
@@ -130,6 +130,7 @@ public:
         }
     }
 
+    std::vector<int> watchedFds() override { return Vst3RunLoop::get().watchedFds(); }
     XWindowId window() const override { return hosted.parent; }
     std::vector<HostEdit> takeEdits() override { return std::exchange (edits, {}); }
 

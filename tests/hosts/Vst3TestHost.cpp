@@ -532,7 +532,15 @@ tresult PLUGIN_API Vst3RunLoop::unregisterTimer (Linux::ITimerHandler* handler)
     return kResultOk;
 }
 
-void Vst3RunLoop::runFor (int milliseconds)
+std::vector<int> Vst3RunLoop::watchedFds() const
+{
+    std::vector<int> fds;
+    for (const auto& entry : handlers)
+        fds.push_back (entry.second);
+    return fds;
+}
+
+void Vst3RunLoop::runFor (int milliseconds, int unservedFd)
 {
     const auto end = juce::Time::currentTimeMillis() + milliseconds;
     do
@@ -540,7 +548,8 @@ void Vst3RunLoop::runFor (int milliseconds)
         // A handler may unregister itself or others while it runs: work on copies.
         std::vector<pollfd> watched;
         for (const auto& entry : handlers)
-            watched.push_back ({entry.second, POLLIN, 0});
+            if (entry.second != unservedFd)
+                watched.push_back ({entry.second, POLLIN, 0});
         ::poll (watched.data(), (nfds_t)watched.size(), 5);
         const auto called = handlers;
         for (const auto& entry : called)

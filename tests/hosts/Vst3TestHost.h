@@ -154,8 +154,11 @@ public:
                                                  Steinberg::Linux::TimerInterval milliseconds) override;
     Steinberg::tresult PLUGIN_API unregisterTimer (Steinberg::Linux::ITimerHandler* handler) override;
 
-    // Runs the loop for about the given time.
-    void runFor (int milliseconds);
+    // Runs the loop for about the given time. A descriptor to leave unserved is left as by a loop
+    // whose poll has not seen it readable yet.
+    void runFor (int milliseconds, int unservedFd = -1);
+    // The file descriptors the plug-ins asked the loop to watch.
+    std::vector<int> watchedFds() const;
 
 private:
     struct Timer

@@ -5,6 +5,9 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <poll.h>
+#include <string>
+#include <sys/socket.h>
 
 namespace nacre::test
 {
@@ -26,6 +29,16 @@ int shiftOf (unsigned long mask)
         ++shift;
     }
     return shift;
+}
+
+// The address at the other end of a socket; empty for one of a socket pair.
+std::string peerAddress (int fd)
+{
+    sockaddr_storage address{};
+    socklen_t length = sizeof (address);
+    if (::getpeername (fd, reinterpret_cast<sockaddr*> (&address), &length) != 0 || length <= sizeof (sa_family_t))
+        return {};
+    return std::string (reinterpret_cast<const char*> (&address), length);
 }
 } // namespace
 
@@ -174,6 +187,12 @@ void X11Session::sync()
     XSync (asDisplay (display), False);
 }
 
+bool X11Session::isConnectionToServer (int fd) const
+{
+    const auto server = peerAddress (ConnectionNumber (asDisplay (display)));
+    return !server.empty() && peerAddress (fd) == server;
+}
+
 //==============================================================================
 bool pumpUntil (const std::function<bool()>& condition, const std::function<void()>& pump, int timeoutMs)
 {
@@ -185,6 +204,12 @@ bool pumpUntil (const std::function<bool()>& condition, const std::function<void
         pump();
     }
     return true;
+}
+
+bool isReadable (int fd)
+{
+    pollfd watched{fd, POLLIN, 0};
+    return ::poll (&watched, 1, 0) == 1 && (watched.revents & POLLIN) != 0;
 }
 
 int countThreads()

@@ -46,12 +46,18 @@ public:
 
     void sync();
 
+    // Whether the file descriptor is a connection to the same X server (a plug-in's own, say).
+    bool isConnectionToServer (int fd) const;
+
 private:
     void* display = nullptr;
 };
 
 // Calls pump until the condition holds or about the given time has passed; the condition's last answer.
 bool pumpUntil (const std::function<bool()>& condition, const std::function<void()>& pump, int timeoutMs = 20000);
+
+// Whether something waits to be read on the file descriptor.
+bool isReadable (int fd);
 
 // Threads of this process (each has an entry in /proc/self/task).
 int countThreads();
