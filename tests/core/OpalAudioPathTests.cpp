@@ -6,10 +6,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <cstdlib>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <thread>
 #include <utility>
@@ -336,34 +338,71 @@ TEST (OpalAudioPath, ModuleOrderIsNeverTakenHalfWritten)
     OpalProcessor processor;
     processor.prepareToPlay (48000.0, 16);
     const ModuleOrder::Order orders[] = {{0, 1, 2, 3}, {3, 2, 1, 0}, {1, 3, 0, 2}};
+    juce::AudioBuffer<float> buffer (2, 1);
+    juce::MidiBuffer midi;
+    const auto taken = [&]
+    {
+        ModuleOrder::Order order;
+        std::copy (processor.moduleOrderAudio, processor.moduleOrderAudio + 4, order.begin());
+        return order;
+    };
 
-    std::atomic<bool> done{false};
+    // A writer storing as fast as it can: whatever a block takes is one of the stored orders, never
+    // a mix of two.
+    {
+        std::atomic<bool> done{false};
+        std::thread window (
+            [&]
+            {
+                for (int i = 0; !done; ++i)
+                    processor.moduleOrder.store (orders[i % 3]);
+            });
+        int torn = 0;
+        for (int block = 0; block < 20000; ++block)
+        {
+            processor.processBlock (buffer, midi);
+            if (std::find (std::begin (orders), std::end (orders), taken()) == std::end (orders))
+                ++torn;
+        }
+        done = true;
+        window.join();
+        EXPECT_EQ (torn, 0);
+    }
+
+    // Hand-offs: the writer stores an order on its thread and waits until a block has run, so every
+    // block must run the order stored last, however the two threads are scheduled.
+    std::mutex handOff;
+    std::condition_variable turn;
+    int stored = 0, processed = 0;
+    constexpr int handOffs = 300;
     std::thread window (
         [&]
         {
-            for (int i = 0; !done; ++i)
+            for (int i = 1; i <= handOffs; ++i)
+            {
                 processor.moduleOrder.store (orders[i % 3]);
+                std::unique_lock<std::mutex> hold (handOff);
+                stored = i;
+                turn.notify_all();
+                turn.wait (hold, [&] { return processed == i; });
+            }
         });
-
-    juce::AudioBuffer<float> buffer (2, 1);
-    juce::MidiBuffer midi;
-    int torn = 0;
-    bool seen[3]{};
-    for (int block = 0; block < 20000; ++block)
+    int followed = 0;
+    for (int i = 1; i <= handOffs; ++i)
     {
+        {
+            std::unique_lock<std::mutex> hold (handOff);
+            turn.wait (hold, [&] { return stored == i; });
+        }
         processor.processBlock (buffer, midi);
-        ModuleOrder::Order taken;
-        std::copy (processor.moduleOrderAudio, processor.moduleOrderAudio + 4, taken.begin());
-        const auto found = std::find (std::begin (orders), std::end (orders), taken);
-        if (found == std::end (orders))
-            ++torn;
-        else
-            seen[found - std::begin (orders)] = true;
+        if (taken() == orders[i % 3])
+            ++followed;
+        const std::lock_guard<std::mutex> hold (handOff);
+        processed = i;
+        turn.notify_all();
     }
-    done = true;
     window.join();
-    EXPECT_EQ (torn, 0);
-    EXPECT_TRUE (seen[0] && seen[1] && seen[2]) << "the blocks followed the changes";
+    EXPECT_EQ (followed, handOffs) << "each block runs the order stored before it";
 }
 
 TEST (OpalAudioPath, HostTempoReachesEchoArpeggiatorAndLfoOnlyWhenValid)
