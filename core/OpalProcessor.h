@@ -96,6 +96,9 @@ public:
     // Counts parameter changes (any thread, the audio thread included; raised after the new value is
     // stored). An editor compares it with the count it last showed before it looks at any control.
     std::atomic<juce::uint32> parameterChanges{0};
+    // Counts applied states, presets and pasted patches (any thread; raised after their locked list
+    // and effects order are stored). An open editor takes the locks and the order again when it moves.
+    std::atomic<juce::uint32> stateLoads{0};
 
     // The host parameters, owned by the processor's parameter list; made in createParameters().
     strata::StrataParameterFloat* lfoRate = nullptr;

@@ -246,6 +246,8 @@ bool OpalProcessor::applyStateXml (const juce::XmlElement* given, bool respectLo
         moduleOrder.store (ModuleOrder::defaultOrder);
 
     echo.clear();
+    // Last, so that a window seeing the count moved finds the new locks and order in place.
+    stateLoads.fetch_add (1, std::memory_order_acq_rel);
     return true;
 }
 

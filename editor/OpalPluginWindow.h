@@ -144,6 +144,9 @@ public:
     bool followParameters();
     // Timer id 1, once a second after each build: stored locks, effects order and page.
     void applyStateAfterBuild();
+    // After the processor loaded a state, preset or pasted patch: every control's padlock shows
+    // exactly the processor's locked list, and the pedals its effects order (once none is held).
+    void followLoadedState();
     // Every control's learn mark from the processor's MIDI-learn map.
     void showLearnedControllers();
     // Whether the processor's locked-parameter list holds the parameter's name.
@@ -322,6 +325,10 @@ public:
     juce::uint32 lastParameterChanges = 0;
     int lastPolledPage = -1, lastPolledEnvelopePage = -1;
     bool controlsNeedWalk = true;
+    // The processor's state-load count the padlocks and pedals last followed, and whether the pedals
+    // still have a loaded order to take (they wait while one is held).
+    juce::uint32 lastStateLoads = 0;
+    bool pedalsNeedOrder = false;
     // The "Age" value the texture shows.
     float lastAge = -1.0f;
     HorizontalSeparator horizontalSeparators[2];

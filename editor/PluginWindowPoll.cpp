@@ -56,6 +56,21 @@ void OpalPluginWindow::pollProcessor()
         controlsNeedWalk = !followParameters();
     }
 
+    // A state loaded while the window is open (the host's undo or preset browser, a project loaded
+    // again) brings its own locks and effects order; the next lock change or pedal drag must start
+    // from those, not from what the window showed before.
+    const auto loads = processor->stateLoads.load (std::memory_order_acquire);
+    if (loads != lastStateLoads)
+    {
+        lastStateLoads = loads;
+        followLoadedState();
+    }
+    if (pedalsNeedOrder && !routingWindow.isAnyModuleDragging())
+    {
+        pedalsNeedOrder = false;
+        routingWindow.syncFromProcessor (kPresetPedalAnimationMs);
+    }
+
     // The wheels show the engine's own values, which are no parameters.
     if (page == 0 || page == 1)
     {
@@ -142,6 +157,23 @@ void OpalPluginWindow::showLearnedControllers()
     for (auto* box : boxList)
         if (box->getParameter() != nullptr)
             box->setMidiLearnCC (learnedController (map, box->getParameter()));
+}
+
+void OpalPluginWindow::followLoadedState()
+{
+    // One read of the list; only a control whose lock differs is touched, so a random exclusion set
+    // on its own stays.
+    const auto lockedNames = processor->getLockedParameterNames();
+    forEachControl (
+        [&lockedNames] (strata::LockAndLearn& control, juce::AudioProcessorParameter* parameter)
+        {
+            if (parameter == nullptr)
+                return;
+            const bool listed = lockedNames.contains (parameter->getName (50));
+            if (control.locked != listed)
+                control.setLocked (listed);
+        });
+    pedalsNeedOrder = true;
 }
 
 void OpalPluginWindow::applyStateAfterBuild()

@@ -7,6 +7,8 @@
 OpalPluginWindow::OpalPluginWindow (OpalProcessor& processorToUse, OpalEditor& editorToUse)
     : routingWindow (processorToUse), settings (processorToUse.settings.productName, processorToUse.settings.makerName)
 {
+    // The build takes the locks and the order as they stand; only later loads are followed.
+    lastStateLoads = processorToUse.stateLoads.load (std::memory_order_acquire);
     loadingOverlay.setAlwaysOnTop (true);
     textureOverlay.alpha = 0.03f;
     textureOverlay.setInterceptsMouseClicks (false, false);

@@ -99,8 +99,9 @@ void RoutingWindow::syncFromProcessor (int durationMs)
     if (std::equal (order, order + numModules, moduleOrder))
         return;
 
+    // The processor holds this order already; writing it back could undo a newer one stored meanwhile.
     takeSlotsFromProcessor();
-    animateModulesToSlots (true, durationMs);
+    animateModulesToSlots (false, durationMs);
 }
 
 void RoutingWindow::animateModulesToSlots (bool commit, int durationMs)

@@ -141,6 +141,71 @@ TEST_F (LocksAndLearn, LockAllListsEveryBoundControlAndUnlockAllLeavesTheBypassM
     EXPECT_FALSE (box ("Voices").locked);
 }
 
+// A state the host loads while the window is open brings its locks and effects order to the padlocks
+// and pedals at the next tick, so a later lock adds to the loaded set; without a load a tick leaves
+// every padlock and pedal as it is, and a held pedal takes the loaded order only once let go.
+TEST_F (LocksAndLearn, AStateLoadedWhileTheWindowIsOpenBringsItsLocksAndOrder)
+{
+    const auto tick = [this] { window.timerCallback (OpalPluginWindow::kPollTimerId); };
+    const auto screenOrder = [this]
+    {
+        const int* order = window.routingWindow.getOrder();
+        return ModuleOrder::Order{order[0], order[1], order[2], order[3]};
+    };
+    knob ("VCF Frequency").handleMenuResult (Item::lockItem);
+    deliver();
+    tick();
+
+    // The host's state: two other locks and another order, loaded on the host's own thread.
+    juce::MemoryBlock blob;
+    processor.getStateInformation (blob);
+    auto state = juce::AudioProcessor::getXmlFromBinary (blob.getData(), (int)blob.getSize());
+    ASSERT_NE (state, nullptr);
+    state->setAttribute ("ParameterLock", "Hold|Voices");
+    const ModuleOrder::Order loadedOrder{3, 1, 0, 2};
+    for (int position = 0; position < 4; ++position)
+        state->setAttribute ("Module" + juce::String (position), loadedOrder[(size_t)position]);
+    juce::AudioProcessor::copyXmlToBinary (*state, blob);
+    std::thread host ([&] { processor.setStateInformation (blob.getData(), (int)blob.getSize()); });
+    host.join();
+    tick();
+
+    EXPECT_FALSE (knob ("VCF Frequency").locked);
+    EXPECT_TRUE (button ("Hold").locked);
+    EXPECT_TRUE (box ("Voices").locked);
+    EXPECT_EQ (screenOrder(), loadedOrder);
+    for (auto name : alwaysListedButtons())
+        EXPECT_TRUE (button (name.toRawUTF8()).locked) << "the bypass mark stays";
+
+    knob ("VCF Resonance").handleMenuResult (Item::lockItem);
+    deliver();
+    juce::StringArray expected{"VCF Resonance"};
+    expected.addArray (alwaysListedButtons());
+    expected.addArray (juce::StringArray{"Hold", "Voices"});
+    EXPECT_EQ (processor.getLockedParameterNames(), expected);
+    EXPECT_EQ (processor.moduleOrder.load(), loadedOrder) << "following the load writes no order";
+
+    // No load, nothing followed: a padlock set on the control alone and the pedals stay.
+    knob ("DCO LFO").setLocked (true);
+    tick();
+    EXPECT_TRUE (knob ("DCO LFO").locked);
+    EXPECT_EQ (screenOrder(), loadedOrder);
+
+    // A pedal held through a load keeps the screen's order until it is let go.
+    auto& held = window.routingWindow.getModule (loadedOrder[0]);
+    held.dragging = true;
+    state->setAttribute ("Module0", 0);
+    state->setAttribute ("Module1", 1);
+    state->setAttribute ("Module2", 2);
+    state->setAttribute ("Module3", 3);
+    ASSERT_TRUE (processor.applyStateXml (state.get(), false));
+    tick();
+    EXPECT_EQ (screenOrder(), loadedOrder);
+    held.dragging = false;
+    tick();
+    EXPECT_EQ (screenOrder(), ModuleOrder::defaultOrder);
+}
+
 // Learn from the menu, a controller on the audio thread moves the parameter, the map file is written
 // off the audio thread, and a new processor reads it back. Cancel binds nothing; remove unbinds.
 TEST_F (LocksAndLearn, MidiLearnEndToEnd)

@@ -162,6 +162,14 @@ public:
         return juce::AudioProcessor::getXmlFromBinary (bytes.data(), (int)bytes.size());
     }
 
+    bool loadState (const juce::XmlElement& state) override
+    {
+        juce::MemoryBlock block;
+        juce::AudioProcessor::copyXmlToBinary (state, block);
+        const auto* bytes = static_cast<const char*> (block.getData());
+        return hosted.instance.load (std::vector<char> (bytes, bytes + block.getSize()));
+    }
+
     bool setHostScale (double scale) override
     {
         if (!hosted.gui->set_scale (hosted.instance.plugin, scale))
@@ -432,4 +440,19 @@ TEST (ClapEditor, PointerReachesTheControlsWhereTheyAreDrawnAtEveryScale)
     ClapEditorHost host (hosted);
     PointerSession (x11, host).checkEveryScale();
     storeWindowScale (1.0);
+}
+
+// States the host loads while the editor shows (an undo, its preset browser): the padlocks and the
+// pedals follow them, and the next lock and pedal drag start from what was loaded.
+TEST (ClapEditor, LocksAndEffectsOrderFollowAStateTheHostLoads)
+{
+    X11Session x11;
+    ASSERT_TRUE (x11.isOpen());
+    ClapModule module;
+    ASSERT_NE (module.factory, nullptr);
+    storeWindowScale (1.0);
+    HostedGui hosted (module, x11);
+    ASSERT_TRUE (hosted.open ({40, 30}));
+    ClapEditorHost host (hosted);
+    PointerSession (x11, host).checkStateLoadsAreFollowed();
 }

@@ -1,6 +1,7 @@
 #include "hosts/PointerTestSupport.h"
 
 #include "editor/ControlTable.h"
+#include "editor/RoutingWindow.h"
 
 #include <climits>
 #include <gtest/gtest.h>
@@ -118,6 +119,25 @@ void expectOneGesture (const std::vector<HostEdit>& edits, const juce::String& p
     EXPECT_EQ (edits.front().kind, HostEdit::Kind::begin) << text;
     EXPECT_EQ (edits.back().kind, HostEdit::Kind::end) << text;
     EXPECT_GE (valuesIn (edits).size(), minimumValues) << text;
+}
+
+juce::StringArray lockedNamesIn (const juce::XmlElement* state)
+{
+    return juce::StringArray::fromTokens (state != nullptr ? state->getStringAttribute ("ParameterLock") : "", "|", "");
+}
+
+std::array<int, 4> orderIn (const juce::XmlElement* state)
+{
+    std::array<int, 4> order{-1, -1, -1, -1};
+    for (int position = 0; state != nullptr && position < 4; ++position)
+        order[(size_t)position] = state->getIntAttribute ("Module" + juce::String (position), -1);
+    return order;
+}
+
+juce::String describe (const std::array<int, 4>& order)
+{
+    return juce::String (order[0]) + " " + juce::String (order[1]) + " " + juce::String (order[2]) + " " +
+           juce::String (order[3]);
 }
 
 void expectOthersUnchanged (const std::map<juce::String, double>& before, const std::map<juce::String, double>& after,
@@ -547,12 +567,7 @@ void PointerSession::checkLockMenu()
     SCOPED_TRACE ("lock menu at scale " + juce::String (scale));
     const juce::String parameter ("Chorus I");
     const auto bounds = boundsOf (panel::Kind::button, 6);
-    const auto lockedNames = [this]
-    {
-        const auto state = host.state();
-        return juce::StringArray::fromTokens (state != nullptr ? state->getStringAttribute ("ParameterLock") : "", "|",
-                                              "");
-    };
+    const auto lockedNames = [this] { return lockedNamesIn (host.state().get()); };
     ASSERT_FALSE (lockedNames().contains (parameter));
     const auto before = host.values();
     const auto area = toWindowArea (bounds);
@@ -575,6 +590,140 @@ void PointerSession::checkLockMenu()
     EXPECT_TRUE (edits.empty()) << describe (edits);
     expectOthersUnchanged (before, host.values(), {});
     EXPECT_TRUE (waitForChange (area, picture)) << "no padlock on the button";
+}
+
+void PointerSession::loadState (const juce::String& lockedNames, const std::array<int, 4>& order, int page)
+{
+    auto state = host.state();
+    ASSERT_NE (state, nullptr);
+    state->setAttribute ("ParameterLock", lockedNames);
+    for (int position = 0; position < 4; ++position)
+        state->setAttribute ("Module" + juce::String (position), order[(size_t)position]);
+    state->setAttribute ("Page", page);
+    ASSERT_TRUE (host.loadState (*state));
+}
+
+void PointerSession::dragPedalOneSlotRight (int slot)
+{
+    const auto routing = boundsOf (panel::Kind::routing, 0);
+    // Below the pedal's knobs, on its picture, which the pedal itself answers.
+    const juce::Point<float> grip ((float)(routing.getX() + RoutingWindow::restBounds (slot).getX() + 115),
+                                   (float)(routing.getY() + RoutingWindow::restBounds (slot).getY() + 128));
+    movePointer (toScreen (grip));
+    pumpTurns (2);
+    x11.pressButton (1);
+    pumpTurns (2);
+    for (int step = 1; step <= 10; ++step)
+    {
+        movePointer (toScreen (grip.translated ((float)(RoutingWindow::slotWidth * step / 10), 0.0f)));
+        pumpTurns (2);
+    }
+    // The pedal's timer takes the slot under it before the release.
+    pumpTurns (6);
+    x11.releaseButton (1);
+    pumpTurns (2);
+}
+
+void PointerSession::checkStateLoadsAreFollowed()
+{
+    SCOPED_TRACE ("state loads");
+    ASSERT_TRUE (host.setHostScale (1.0));
+    setScale (1.0);
+    ASSERT_EQ (waitForPicture (1.0), "");
+
+    // Where a control's padlock shows: the control's top left corner.
+    const auto padlockArea = [this] (panel::Kind kind, int number)
+    { return toWindowArea (boundsOf (kind, number).withSize (18, 18)); };
+    struct Padlock
+    {
+        const char* parameter;
+        juce::Rectangle<int> area;
+        juce::Image unlocked;
+    };
+    Padlock padlocks[]{{"VCF Resonance", padlockArea (panel::Kind::knob, 7), {}},
+                       {"VCF Frequency", padlockArea (panel::Kind::knob, 6), {}},
+                       {"LFO Wave", padlockArea (panel::Kind::box, 1), {}}};
+    for (auto& padlock : padlocks)
+    {
+        ASSERT_FALSE (lockedNamesIn (host.state().get()).contains (padlock.parameter));
+        padlock.unlocked = grab (padlock.area);
+    }
+    const auto shows = [&] (const Padlock& padlock, bool locked)
+    { return (countChangedPixels (grab (padlock.area), padlock.unlocked) >= 8) == locked; };
+
+    // Where each pedal stands: the part of it inside the routing window, whatever the slot.
+    const auto routing = boundsOf (panel::Kind::routing, 0);
+    const auto slotArea = [&] (int slot)
+    {
+        return toWindowArea ({routing.getX() + slot * RoutingWindow::slotWidth, routing.getY() + RoutingWindow::restY,
+                              RoutingWindow::slotWidth - 12, RoutingWindow::moduleHeight});
+    };
+    std::array<juce::Image, 4> pedalPictures;
+    for (int slot = 0; slot < 4; ++slot)
+        pedalPictures[(size_t)slot] = grab (slotArea (slot));
+
+    // The window's own lock first, with the FX page and the default order.
+    const std::array<int, 4> defaultOrder{0, 1, 2, 3};
+    loadState ("VCF Resonance", defaultOrder, 2);
+    EXPECT_TRUE (pumpUntil ([&] { return shows (padlocks[0], true); })) << "no padlock on VCF Resonance";
+    const auto fxPageShows = [&]
+    {
+        for (int slot = 0; slot < 4; ++slot)
+            if (countChangedPixels (grab (slotArea (slot)), pedalPictures[(size_t)slot]) < 8)
+                return false;
+        return true;
+    };
+    EXPECT_TRUE (pumpUntil (fxPageShows)) << "the FX page does not show";
+
+    // Each pedal's picture in its default slot, once the FX page stands still.
+    const auto pedalsStill = [&]
+    {
+        bool still = true;
+        for (int slot = 0; slot < 4; ++slot)
+        {
+            auto now = grab (slotArea (slot));
+            still = still && countChangedPixels (now, pedalPictures[(size_t)slot]) == 0;
+            pedalPictures[(size_t)slot] = now;
+        }
+        return still;
+    };
+    EXPECT_TRUE (pumpUntil (pedalsStill)) << "the FX page never stood still";
+    const auto pedalsShow = [&] (const std::array<int, 4>& order)
+    {
+        for (int slot = 0; slot < 4; ++slot)
+        {
+            const auto& picture = pedalPictures[(size_t)order[(size_t)slot]];
+            // The picture the pedal showed in its default slot (its id's), now in this slot.
+            if (countChangedPixels (grab (slotArea (slot)), picture) > picture.getWidth() * picture.getHeight() / 100)
+                return false;
+        }
+        return true;
+    };
+
+    // The host loads another state: two other locks and another order.
+    const std::array<int, 4> loadedOrder{2, 3, 0, 1};
+    loadState ("VCF Frequency|LFO Wave", loadedOrder, 2);
+    EXPECT_TRUE (pumpUntil ([&] { return shows (padlocks[0], false) && shows (padlocks[1], true) && shows (padlocks[2], true); }))
+        << "the padlocks show the locks the window had";
+    EXPECT_TRUE (pumpUntil ([&] { return pedalsShow (loadedOrder); })) << "the pedals stand as before";
+
+    // A lock from a menu adds to the loaded locks.
+    pumpTurns (3);
+    edits.clear();
+    checkLockMenu();
+    const auto names = lockedNamesIn (host.state().get());
+    for (const char* name : {"VCF Frequency", "LFO Wave", "Chorus I"})
+        EXPECT_TRUE (names.contains (name)) << name << " is not in " << names.joinIntoString ("|");
+    EXPECT_FALSE (names.contains ("VCF Resonance")) << names.joinIntoString ("|");
+
+    // A pedal dragged one slot moves within the loaded order.
+    edits.clear();
+    dragPedalOneSlotRight (0);
+    const std::array<int, 4> moved{loadedOrder[1], loadedOrder[0], loadedOrder[2], loadedOrder[3]};
+    EXPECT_TRUE (pumpUntil ([&] { return orderIn (host.state().get()) == moved; }))
+        << "the order is " << describe (orderIn (host.state().get())) << ", not " << describe (moved);
+    EXPECT_TRUE (pumpUntil ([&] { return pedalsShow (moved); })) << "the pedals do not show the order";
+    EXPECT_TRUE (edits.empty()) << describe (edits);
 }
 
 void PointerSession::chooseWindowSize (int row)

@@ -5,6 +5,7 @@
 // the host hears of the parameters and what the screen shows. Shared by the CLAP and VST3 hosts.
 #include "hosts/WindowTestSupport.h"
 
+#include <array>
 #include <juce_core/juce_core.h>
 #include <map>
 #include <memory>
@@ -47,6 +48,8 @@ public:
     virtual double defaultValue (const juce::String& parameter) = 0;
     // The plug-in's state as the host stores it.
     virtual std::unique_ptr<juce::XmlElement> state() = 0;
+    // The host restores a state, as an undo or its preset browser does, on its main thread.
+    virtual bool loadState (const juce::XmlElement& state) = 0;
     // The host's scale for the editor; its window takes the size the plug-in then has.
     virtual bool setHostScale (double scale) = 0;
     // The host's own resize of its window, to a size the plug-in accepts.
@@ -65,6 +68,10 @@ public:
     // editor's size menu at the host's scale of 2 (75 %, so 1.5 on the screen), each with every
     // control of the table.
     void checkEveryScale();
+    // At the host's scale of 1: states the host loads while the window shows bring their locks to the
+    // padlocks and their effects order to the pedals; a lock chosen from a menu then adds to the
+    // loaded locks, and a pedal dragged one slot moves within the loaded order.
+    void checkStateLoadsAreFollowed();
 
 private:
     // Every control of the table (a fader, a knob, a button, a box and a page tab), each pressed,
@@ -79,6 +86,10 @@ private:
     void checkDoubleClickReset();
     // A button's lock menu opens at the pointer and its "Lock" item locks the button's parameter.
     void checkLockMenu();
+    // The host's state with other locks, effects order and page, loaded by the host.
+    void loadState (const juce::String& lockedNames, const std::array<int, 4>& order, int page);
+    // Drags the pedal standing in a slot to the next slot on the right with the real pointer.
+    void dragPedalOneSlotRight (int slot);
     // Options menu, "Window Size", and the item of the given row (0: 75%, 1: 100%, 2: 125%).
     void chooseWindowSize (int row);
 

@@ -156,6 +156,13 @@ public:
         return juce::AudioProcessor::getXmlFromBinary (block.getData(), (int)block.getSize());
     }
 
+    bool loadState (const juce::XmlElement& state) override
+    {
+        juce::MemoryBlock block;
+        juce::AudioProcessor::copyXmlToBinary (state, block);
+        return instance.setState (block);
+    }
+
     bool setHostScale (double scale) override { return hosted.setContentScale (scale); }
     bool resizeWindow (int width, int height) override { return hosted.resize (width, height); }
 
@@ -252,4 +259,20 @@ TEST (Vst3Editor, PointerReachesTheControlsWhereTheyAreDrawnAtEveryScale)
     Vst3EditorHost host (instance, hosted);
     PointerSession (x11, host).checkEveryScale();
     storeWindowScale (1.0);
+}
+
+// States the host loads while the editor shows (an undo, its preset browser): the padlocks and the
+// pedals follow them, and the next lock and pedal drag start from what was loaded.
+TEST (Vst3Editor, LocksAndEffectsOrderFollowAStateTheHostLoads)
+{
+    X11Session x11;
+    ASSERT_TRUE (x11.isOpen());
+    Vst3Module module (bundle);
+    ASSERT_TRUE (module.isLoaded());
+    storeWindowScale (1.0);
+    Vst3Instance instance (module, 44100.0, 512);
+    HostedView hosted (instance, x11, {40, 30});
+    ASSERT_TRUE (hosted.attached);
+    Vst3EditorHost host (instance, hosted);
+    PointerSession (x11, host).checkStateLoadsAreFollowed();
 }
