@@ -1,19 +1,28 @@
 #!/usr/bin/env bash
-# Builds both plug-in modules in Release and installs them into ~/.vst3 and ~/.clap.
+# Builds both plug-in modules in Release with link-time optimisation and installs them into
+# ~/.vst3 and ~/.clap.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${NACRE_BUILD_DIR:-$root/build/release}"
+jobs="${NACRE_JOBS:-$(nproc)}"
 
 "$root/scripts/install-deps.sh"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DNACRE_BUILD_TESTS=OFF -DNACRE_BUILD_BENCHMARKS=OFF -DNACRE_LTO=ON
-cmake --build "$build" --target Nacre_VST3 $(grep -q 'Nacre_CLAP' "$build/build.ninja" && echo Nacre_CLAP)
+cmake --build "$build" -j "$jobs" --target Nacre_VST3 Nacre_CLAP
 
 artefacts="$build/Nacre_artefacts/Release"
+vst3="$artefacts/VST3/NACRE.vst3"
+clap="$artefacts/CLAP/NACRE.clap"
+for module in "$vst3/Contents/x86_64-linux/NACRE.so" "$clap"; do
+    if [ ! -f "$module" ]; then
+        echo "error: $module was not built; nothing was installed." >&2
+        exit 1
+    fi
+done
+
 mkdir -p "$HOME/.vst3" "$HOME/.clap"
 rm -rf "$HOME/.vst3/NACRE.vst3"
-cp -R "$artefacts/VST3/NACRE.vst3" "$HOME/.vst3/"
+cp -R "$vst3" "$HOME/.vst3/"
+cp "$clap" "$HOME/.clap/"
 echo "Installed $HOME/.vst3/NACRE.vst3"
-if [ -f "$artefacts/CLAP/NACRE.clap" ]; then
-    cp "$artefacts/CLAP/NACRE.clap" "$HOME/.clap/"
-    echo "Installed $HOME/.clap/NACRE.clap"
-fi
+echo "Installed $HOME/.clap/NACRE.clap"

@@ -8,7 +8,7 @@ build="${NACRE_BUILD_DIR:-$root/build/test}"
 sanitize="${NACRE_SANITIZE_BUILD_DIR:-$root/build/sanitize}"
 jobs="${NACRE_JOBS:-$(nproc)}"
 
-"$root/scripts/install-deps.sh"
+"$root/scripts/install-deps.sh" --tests
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DNACRE_BUILD_TESTS=ON -DNACRE_BUILD_BENCHMARKS=ON -DNACRE_TSAN_TESTS=ON
 cmake --build "$build" -j "$jobs"
 ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 900

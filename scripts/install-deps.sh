@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build and the tests need, only those that are missing.
+# Installs the Debian packages that are missing: those the plug-in modules' build needs, and with
+# --tests also those of the tests, the fuzz targets, the benchmarks and the resource generators.
+# Needs root, or sudo.
 set -euo pipefail
 
-packages=(
+build_packages=(
     juce-modules-source cmake ninja-build g++ pkg-config ccache
+)
+test_packages=(
     clang libclang-rt-14-dev
     libgtest-dev libgmock-dev
     fonts-open-sans
@@ -12,6 +16,13 @@ packages=(
     python3 python3-numpy python3-scipy python3-cairo librsvg2-bin
 )
 
+packages=("${build_packages[@]}")
+case "${1:-}" in
+    "") ;;
+    --tests) packages+=("${test_packages[@]}") ;;
+    *) echo "usage: $0 [--tests]" >&2; exit 2 ;;
+esac
+
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -19,7 +30,13 @@ done
 
 if [ "${#missing[@]}" -gt 0 ]; then
     sudo_cmd=()
-    [ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
+    if [ "$(id -u)" -ne 0 ]; then
+        if ! command -v sudo >/dev/null; then
+            echo "Installing ${missing[*]} needs root: run this as root or install sudo." >&2
+            exit 1
+        fi
+        sudo_cmd=(sudo)
+    fi
     echo "Installing: ${missing[*]}"
     "${sudo_cmd[@]}" apt-get update -qq
     DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
