@@ -300,6 +300,11 @@ void OpalProcessor::renderVoices (float* left, float* right, juce::MidiBuffer& m
             engine.handleMidi (message, true);
     };
 
+    // Parameter changes made before this block (a loaded patch, a host's change at the block's start) take
+    // effect before its first events: notes struck with them must not be played with the old mode and
+    // voice count and then cut when the engine applies them at its next control block.
+    engine.applyDeferredParameters();
+
     auto event = midi.cbegin();
     const auto end = midi.cend();
     int position = 0;

@@ -449,7 +449,8 @@ void VoiceEngine::monoNoteOff (int note, int velocityByte) noexcept
     const int previousGroupSize = lastMonoGroupSize;
     lastMonoGroupSize = groupSize;
 
-    if (voices[0].note == remaining)
+    // The lead may carry the key in its release: switching to mono releases every voice but the last key's.
+    if (voices[0].note == remaining && voices[0].gate > 0.0f)
     {
         releaseVoicesNotPlaying (remaining);
         return;

@@ -10,11 +10,14 @@
 #include <cstdlib>
 #include <functional>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <new>
+#include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 namespace
 {
@@ -735,4 +738,62 @@ TEST (OpalAudioPath, EventsOutsideTheBlockAreNotLost)
             runBlock (processor, 256);
         EXPECT_LT (nacre::test::peakLevel (runBlock (processor, 256)), playing * 0.01f) << "block " << block;
     }
+}
+
+TEST (OpalAudioPath, AChordStruckInOneBlockPlaysWithThePatchSetBeforeIt)
+{
+    // A freshly made processor still has its patch on the way to the engine when the first block arrives, as
+    // has a host that sets a parameter and strikes keys in the same block. A chord of more keys than the six
+    // voices must then sound as the patch says: mono plays the last key, poly keeps the last key among the
+    // voices it steals.
+    constexpr int keys[] = {36, 43, 48, 52, 55, 60, 64, 67, 72, 76, 79, 84};
+    for (bool mono : {true, false})
+        for (int count = 1; count <= (int)std::size (keys); ++count)
+        {
+            SCOPED_TRACE ((mono ? "mono, " : "poly, ") + std::to_string (count) + " keys");
+            OpalProcessor processor;
+            processor.backgroundNoise = 0;
+            setParameter (processor.chorusNoise, 0.0f);
+            if (!mono)
+                setParameter (processor.monophonic, 0.0f);
+            processor.prepareToPlay (48000.0, 256);
+
+            juce::MidiBuffer chord;
+            for (int k = 0; k < count; ++k)
+                chord.addEvent (juce::MidiMessage::noteOn (1, keys[k], 0.8f), 0);
+            float level = 0.0f;
+            for (int block = 0; block < 40; ++block)
+                level = std::max (level, nacre::test::peakLevel (runBlock (processor, 256,
+                                                                           block == 0 ? chord : juce::MidiBuffer())));
+
+            auto& engine = processor.engine;
+            ASSERT_EQ (engine.getVoiceCount(), 6);
+            ASSERT_EQ (engine.parameterInts[EngineParameter::MODE], mono ? 1 : 0);
+            std::vector<int> gated;
+            for (int i = 0; i < engine.getVoiceCount(); ++i)
+                if (engine.voices[i].gate > 0.0f && engine.voices[i].env1Stage != Envelope::idle)
+                    gated.push_back (engine.voices[i].note);
+            const int last = keys[count - 1];
+            EXPECT_GT (level, 0.05f) << "the chord is silent";
+            if (mono)
+                EXPECT_EQ (gated, std::vector<int> ({last}));
+            else
+            {
+                EXPECT_EQ ((int)gated.size(), std::min (count, 6));
+                EXPECT_NE (std::find (gated.begin(), gated.end(), last), gated.end()) << "the last key is not played";
+            }
+
+            // Letting go of the last key hands a mono voice back to the key pressed before it.
+            if (!mono || count < 2)
+                continue;
+            juce::MidiBuffer release;
+            release.addEvent (juce::MidiMessage::noteOff (1, last), 0);
+            runBlock (processor, 256, release);
+            level = 0.0f;
+            for (int block = 0; block < 20; ++block)
+                level = std::max (level, nacre::test::peakLevel (runBlock (processor, 256)));
+            EXPECT_GT (level, 0.05f) << "silent after the last key's release";
+            EXPECT_EQ (engine.voices[0].note, keys[count - 2]);
+            EXPECT_GT (engine.voices[0].gate, 0.0f);
+        }
 }

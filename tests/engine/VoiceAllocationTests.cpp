@@ -136,6 +136,8 @@ TEST (VoiceAllocation, MidiScenariosPerMode)
         {"mono: last key up releases", "p42=1 +60 | +64 | -64 | -60 |", {}, {60}},
         {"mono unison: group follows", "p42=1 p43=2 +60 | +62 |", {62, 62, 62}, {}},
         {"switching to mono releases all but the last key", "+60 +64 +67 | p42=1 |", {67}, {60, 64}},
+        // The first key's voice was released by the switch although the key stayed down.
+        {"after the switch, the last key up returns to a key still down", "+60 +64 | p42=1 | -64 |", {60}, {64}},
         {"pedal holds a released key", "+60 | cc64=127 -60 |", {60}, {}},
         {"pedal up releases it", "+60 | cc64=127 -60 | cc64=0 |", {}, {60}},
         {"pedal up keeps keys still down", "+60 +64 | cc64=127 -60 | cc64=0 |", {64}, {60}},
