@@ -479,13 +479,19 @@ TEST_F (OpalState, HostReadsThePresetPathWhileTheEditorWritesIt)
     const juce::String paths[]{presetsFolder().getChildFile ("A.vlp").getFullPathName(),
                                presetsFolder().getChildFile ("Pads/A much longer preset name.vlp").getFullPathName()};
     std::atomic<bool> stop{false};
+    std::atomic<int> writes{0};
     std::thread writer (
         [&]
         {
             for (int i = 0; !stop; ++i)
+            {
                 processor.setCurrentPresetPath (paths[i & 1]);
+                ++writes;
+            }
         });
-    for (int i = 0; i < 2000; ++i)
+    // The host goes on saving until the editor has written a while too, however the two threads
+    // are scheduled.
+    for (int i = 0; i < 2000 || writes.load() < 2000; ++i)
     {
         const auto saved =
             juce::parseXML (juce::String::fromUTF8 (static_cast<const char*> (stateOf (processor).getData()) + 8));

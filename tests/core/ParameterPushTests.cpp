@@ -234,20 +234,26 @@ TEST (ParameterPush, ChangesFromAnotherThreadWhileRenderingKeepTheOutputFinite)
 
     // A host or editor thread moves every parameter while the audio thread plays notes.
     std::atomic<bool> done{false};
+    std::atomic<int> moves{0};
     std::thread host (
         [&]
         {
             std::mt19937 random (3);
             while (!done)
+            {
                 parameters[(int)(random() % (unsigned)parameters.size())]->setValueNotifyingHost (
                     (float)(random() % 1001) / 1000.0f);
+                ++moves;
+            }
         });
 
     std::mt19937 random (7);
     juce::AudioBuffer<float> buffer (2, 64);
     juce::MidiBuffer midi;
     midi.ensureSize (1024);
-    for (int block = 0; block < 300; ++block)
+    // Blocks go on until the host has moved parameters a while too, however the two threads are
+    // scheduled.
+    for (int block = 0; block < 300 || moves.load() < 3000; ++block)
     {
         midi.clear();
         midi.addEvent (juce::MidiMessage::noteOn (1, 36 + (int)(random() % 48), 0.8f), (int)(random() % 64));

@@ -265,6 +265,7 @@ TEST (MidiLearnMapThreads, LearningWhileTheWindowRebindsKeepsTheTablesInStep)
     OpalProcessor processor;
     auto& map = processor.midiLearn;
     std::atomic<bool> done{false};
+    std::atomic<int> learns{0};
     std::thread audio (
         [&]
         {
@@ -272,9 +273,12 @@ TEST (MidiLearnMapThreads, LearningWhileTheWindowRebindsKeepsTheTablesInStep)
             {
                 map.pendingLearnParameter.store (i % 8);
                 map.learn (i % 16);
+                ++learns;
             }
         });
-    for (int i = 0; i < 300; ++i)
+    // The window goes on rebinding until the audio thread has learned a while too, however the two
+    // threads are scheduled.
+    for (int i = 0; i < 300 || learns.load() < 300; ++i)
         map.assign (i % 8, (i * 7) % 16);
     done.store (true);
     audio.join();

@@ -358,10 +358,12 @@ TEST (BbdChorus, SettingsFromAnotherThreadReachTheAudioThread)
     BbdChorus chorus;
     prepareLikeTheProcessor (chorus, 48000.0, 0, false, 0.5f);
     std::atomic<bool> done{false};
+    std::atomic<int> processed{0};
     std::thread writer (
         [&]
         {
-            for (int i = 0; i < 2000; ++i)
+            // Goes on until the audio thread has run a while too, however the two are scheduled.
+            for (int i = 0; i < 2000 || processed.load() < 1000; ++i)
             {
                 chorus.setMode (i % 3);
                 chorus.setModel ((i & 1) != 0);
@@ -372,8 +374,7 @@ TEST (BbdChorus, SettingsFromAnotherThreadReachTheAudioThread)
             chorus.setRate (1.0f);
             done.store (true);
         });
-    int processed = 0;
-    while (!done.load() || processed < 1000)
+    while (!done.load() || processed.load() < 1000)
     {
         for (int c = 0; c < 2; ++c)
             ASSERT_TRUE (std::isfinite (chorus.processSample (c, 0.1f)));

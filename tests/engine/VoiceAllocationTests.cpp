@@ -379,11 +379,13 @@ TEST (VoiceAllocation, DeferredParametersReachTheAudioThreadAtTheNextControlBloc
     const int indices[]{HOLD,     ARPON,   ARPMODE, ARPRANGE, ARPSYNC, ARPSTEP, ARPRATE, ARPORDER, ARPVELMODE,
                         ARPRESET, LFOMODE, POLY,    OCTAVE,   MODE,    TRIGOFF, UNISON,  FATNESS,  AGE};
     std::atomic<bool> done{false};
+    std::atomic<int> rendered{0};
     std::thread pusher (
         [&]
         {
             std::mt19937 random (11);
-            for (int i = 0; i < 20000; ++i)
+            // Goes on until this thread has played a while too, however the two are scheduled.
+            for (int i = 0; i < 20000 || rendered.load() < 100; ++i)
             {
                 const int index = indices[random() % std::size (indices)];
                 rig.engine->setParameterDeferred (index, (float)(random() % 40) - 3.0f);
@@ -402,6 +404,7 @@ TEST (VoiceAllocation, DeferredParametersReachTheAudioThreadAtTheNextControlBloc
         rig.midi (0x90, 40 + (int)(random() % 40), 100);
         rig.midi (0x80, 40 + (int)(random() % 40), 0);
         rig.engine->renderMono (out.data(), (int)out.size());
+        ++rendered;
         for (float v : out)
             ASSERT_TRUE (std::isfinite (v));
     }

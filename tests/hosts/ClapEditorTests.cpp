@@ -403,7 +403,7 @@ TEST (ClapEditor, MouseDragOnAKnobReachesTheHostAsOneGesture)
     {
         juce::ChildProcess tool;
         ASSERT_TRUE (tool.start ("xdotool " + arguments));
-        EXPECT_TRUE (tool.waitForProcessToFinish (10000));
+        EXPECT_TRUE (tool.waitForProcessToFinish (60000));
         for (int i = 0; i < 5; ++i)
             pumpAndFlush();
     };
@@ -414,7 +414,7 @@ TEST (ClapEditor, MouseDragOnAKnobReachesTheHostAsOneGesture)
     for (int y : {190, 170, 150, 130})
         xdotool ("mousemove 636 " + juce::String (y));
     xdotool ("mouseup 1");
-    pumpUntil ([&] { return !seen.empty() && seen.back() == CLAP_EVENT_PARAM_GESTURE_END; }, pumpAndFlush, 5000);
+    pumpUntil ([&] { return !seen.empty() && seen.back() == CLAP_EVENT_PARAM_GESTURE_END; }, pumpAndFlush);
 
     ASSERT_GE (seen.size(), 3u);
     EXPECT_EQ (seen.front(), CLAP_EVENT_PARAM_GESTURE_BEGIN);

@@ -44,7 +44,16 @@ TEST (LabelWindow, ClicksReachTheControlsTheLabelsBelongTo)
     window.rebuildUI();
     window.rebuildUI();
     ASSERT_TRUE (pumpUntil ([&] { return window.isShowing() && editor->getPeer() != nullptr; }, pump));
-    runMessageLoopFor (300);
+    // The clicks go to whatever the screen shows under the pointer: the window must be there first.
+    juce::String onScreen;
+    ASSERT_TRUE (pumpUntil (
+        [&]
+        {
+            onScreen = checkEditorPicture (x11.grab ((XWindowId)editor->getPeer()->getNativeHandle()), 1.0);
+            return onScreen.isEmpty();
+        },
+        pump))
+        << onScreen;
 
     auto* arpeggiatorMode = panel::findParameter (processor, "Arpeggiator Mode");
     arpeggiatorMode->setValueNotifyingHost (1.0f);
@@ -74,7 +83,7 @@ TEST (LabelWindow, ClicksReachTheControlsTheLabelsBelongTo)
         SCOPED_TRACE (click.what);
         ASSERT_FALSE (click.happened());
         clickAt (window, click.point);
-        EXPECT_TRUE (pumpUntil (click.happened, pump, 10000));
+        EXPECT_TRUE (pumpUntil (click.happened, pump));
     }
     runMessageLoopFor (200);
     EXPECT_EQ (processor.envelopePage, 1) << "flipped once";

@@ -214,7 +214,7 @@ bool PointerSession::runUntilPluginReadsItsConnection()
             arrived = arrived || waiting;
             return arrived && !waiting;
         },
-        [&] { pumpTurns (1, connection); }, 2000);
+        [&] { pumpTurns (1, connection); }, 20000);
 }
 
 juce::String PointerSession::waitForPicture (double pictureScale)

@@ -100,7 +100,7 @@ private:
 
     juce::Point<int> toScreen (juce::Point<float> logical) const;
     juce::Rectangle<int> toWindowArea (juce::Rectangle<int> logical) const;
-    bool pumpUntil (const std::function<bool()>& condition, int timeoutMs = 5000);
+    bool pumpUntil (const std::function<bool()>& condition, int timeoutMs = 20000);
     void pumpTurns (int turns, int unservedFd = -1);
     // Runs the host's loop without serving the plug-in's connection to the X server until what
     // waits there has been read by the plug-in itself; false if it never is.

@@ -74,6 +74,21 @@ void pumpMessages (int milliseconds = 30)
     nacre::test::runMessageLoopFor (milliseconds);
 }
 
+// The end of a wait for the engine's threads or timers. Such a wait ends as soon as what it waits for
+// has happened, however long the threads wait for a core; this bound is only reached on a hang.
+juce::uint32 hangGuard()
+{
+    return juce::Time::getMillisecondCounter() + 60000;
+}
+
+// Runs the message loop until the condition holds or the hang guard ends.
+template <typename Condition> bool pumpMessagesUntil (Condition condition)
+{
+    for (const auto end = hangGuard(); !condition() && juce::Time::getMillisecondCounter() < end;)
+        pumpMessages (5);
+    return condition();
+}
+
 ConvolverEngine::Parameters productParameters()
 {
     ConvolverEngine::Parameters p;
@@ -341,9 +356,9 @@ TEST (ConvolverEngine, ReloadWhileAudioRunsCrossFadesWithoutJumps)
     engine.setParameters (quieter, false);
     EXPECT_EQ (engine.getRenderCountdown(), 480);
 
+    // However long the render thread takes, the blocks go on until the cycle is over.
     bool cycleSeen = false;
-    int blocks = 0;
-    for (; blocks < 4000; ++blocks)
+    for (const auto end = hangGuard(); juce::Time::getMillisecondCounter() < end;)
     {
         runBlock();
         const auto state = engine.getRenderState();
@@ -426,7 +441,8 @@ TEST (ConvolverEngine, RenderThreadRunsAtRealtimePriorityWhereGranted)
         // The audio thread steps the render along; the bound only keeps a broken build from hanging.
         juce::AudioBuffer<float> buffer (2, 256);
         bool rendered = false;
-        for (int b = 0; b < 20000 && !(rendered && engine.getRenderState() == ConvolverEngine::steady); ++b)
+        for (const auto end = hangGuard();
+             !(rendered && engine.getRenderState() == ConvolverEngine::steady) && juce::Time::getMillisecondCounter() < end;)
         {
             rendered = rendered || engine.getRenderState() == ConvolverEngine::rendering;
             buffer.clear();
@@ -453,6 +469,8 @@ TEST (ConvolverEngine, CancelRenderingDiscardsOnTheNextBlock)
     const auto output = runEngine (engine, input, {256});
     for (int i = 0; i < 1024; ++i)
         ASSERT_EQ (output.getSample (0, i), input.getSample (0, i));
+    // The notice comes from a timer, whenever the timer thread gets to run; then no second one.
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return changes.count > before; }));
     pumpMessages (100);
     EXPECT_EQ (changes.count, before + 1);
     EXPECT_FALSE (engine.isLoaded());
@@ -592,9 +610,11 @@ TEST (ConvolverEngine, LoadsWhileTheAudioThreadPlays)
         else
             engine.loadImpulseResponse (first.getData(), first.getSize(), 0, false, 48000.0, 256.0, -1.0f, {});
         ASSERT_TRUE (engine.isLoaded());
+        // Each load plays for a few blocks before the next one.
         const int before = blocks.load();
-        for (int waited = 0; waited < 10000 && blocks.load() < before + 3; ++waited)
+        for (const auto end = hangGuard(); blocks.load() < before + 3 && juce::Time::getMillisecondCounter() < end;)
             std::this_thread::sleep_for (std::chrono::microseconds (500));
+        EXPECT_GE (blocks.load(), before + 3) << "the audio thread stalled";
     }
     stop = true;
     audio.join();

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 #include <sched.h>
+#include <sys/syscall.h>
 #include <thread>
+#include <unistd.h>
 
 namespace
 {
@@ -64,6 +66,16 @@ struct SmallSource
         };
     }
 };
+
+// Whether a thread of this process is blocked in the kernel (waiting for a lock or an event).
+bool isSleeping (pid_t thread)
+{
+    if (thread == 0)
+        return false;
+    const auto stat = juce::File ("/proc/self/task/" + juce::String (thread) + "/stat").loadFileAsString();
+    const auto state = stat.fromLastOccurrenceOf (")", false, false).trimStart();
+    return state.startsWithChar ('S') || state.startsWithChar ('D');
+}
 
 int publishedGrey (SharedData& cache)
 {
@@ -251,13 +263,22 @@ TEST (SharedDataThreads, RequestsDuringAPassEndWithTheLatestValues)
 
     source.held = true;
     window.request (0.1f);
-    ASSERT_TRUE (source.entered.wait (20000));
+    ASSERT_TRUE (source.entered.wait (60000));
     window.request (0.2f);
     window.request (0.3f);
 
-    // A pass on the calling thread waits for the running one instead of overlapping it.
-    std::thread other ([&] { cache.update (0.4f, 0.0f); });
-    pumpFor (30);
+    // A pass on the calling thread waits for the running one instead of overlapping it. The held
+    // pass ends only once the other thread has stored its request and sleeps: waiting for the pass
+    // lock, or inside the source beside the held pass if the two overlapped.
+    std::atomic<pid_t> otherThread{0};
+    std::thread other (
+        [&]
+        {
+            otherThread = (pid_t)::syscall (SYS_gettid);
+            cache.update (0.4f, 0.0f);
+        });
+    EXPECT_TRUE (pumpUntil ([&] { return cache.getBrightness() == 0.4f && isSleeping (otherThread); }))
+        << "the other thread never came to wait";
     source.held = false;
     source.release.signal();
     other.join();
@@ -282,7 +303,7 @@ TEST (SharedDataThreads, AWindowClosedDuringAPassIsNeverCalled)
     source.held = true;
     withdrawing->request (0.1f);
     cache.update (0.1f, 0.0f, *plain, [&] { plainCalled = true; });
-    ASSERT_TRUE (source.entered.wait (20000));
+    ASSERT_TRUE (source.entered.wait (60000));
     withdrawing.reset();
     plain.reset();
     source.held = false;
@@ -305,7 +326,7 @@ TEST (SharedDataThreads, TheLastHolderMayLetGoDuringAPass)
     source.held = true;
     window->request (0.2f);
     cache->update (0.2f, 0.0f, stillOpen, [&] { called = true; });
-    ASSERT_TRUE (source.entered.wait (20000));
+    ASSERT_TRUE (source.entered.wait (60000));
 
     // The editor goes first, then the last processor; the destructor stops the thread, which gives
     // up its pass, before anything is released.

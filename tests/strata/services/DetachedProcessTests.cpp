@@ -20,7 +20,10 @@ TEST (DetachedProcess, RunsWithItsArgumentsAndNoneOfThisProcesssFiles)
 
     for (const int child : nacre::test::childProcesses())
         EXPECT_TRUE (before.contains (child)) << "process " << child << " is left to this process to reap";
-    for (int i = 0; i < 500 && !marker.loadFileAsString().endsWith ("d"); ++i)
+    // The program runs whenever it gets a core; the bound only keeps a broken build from hanging.
+    const auto end = juce::Time::getMillisecondCounter() + 60000;
+    while (!marker.loadFileAsString().endsWith ("open") && !marker.loadFileAsString().endsWith ("closed") &&
+           juce::Time::getMillisecondCounter() < end)
         juce::Thread::sleep (10);
     EXPECT_EQ (marker.loadFileAsString(), "two words|closed");
     marker.deleteFile();

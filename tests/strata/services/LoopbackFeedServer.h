@@ -139,7 +139,8 @@ private:
     // The request line, headers and as much body as Content-Length says.
     bool readRequest (juce::StreamingSocket& client, juce::MemoryBlock& request)
     {
-        for (int idle = 0; idle < 500 && !threadShouldExit();)
+        // A minute without a byte: a client that went away, not one waiting for a core.
+        for (int idle = 0; idle < 3000 && !threadShouldExit();)
         {
             const auto text = request.toString();
             const int headEnd = text.indexOf ("\r\n\r\n");

@@ -46,6 +46,10 @@ struct FeedFixture
         cacheFile().setLastModificationTime (juce::Time::getCurrentTime() - juce::RelativeTime::hours (hoursOld));
     }
 
+    // The request's own time-out (connection, and under 100 bytes a second) for fetches that must
+    // succeed: the server's thread may wait for a core shared with other tests for seconds.
+    static constexpr int fetchTimeoutMs = 60000;
+
     strata::SettingsStore store{"NACRE", "Velmora"};
     nacre::test::LoopbackFeedServer server;
 };
@@ -134,6 +138,7 @@ TEST (PluginNotifications, FetchesCachesAndParsesTheFeed)
         fixture.server.reply (c.status, c.body, c.headers);
 
         PluginNotifications notifications ("ABCD");
+        notifications.connectionTimeoutMs = FeedFixture::fetchTimeoutMs;
         notifications.checkForNotifications();
         ASSERT_TRUE (notifications.waitForFetch (60000));
         EXPECT_EQ (fixture.server.requestCount(), 1);
@@ -170,6 +175,7 @@ TEST (PluginNotifications, RedirectsOnTheLoopbackAreFollowed)
     fixture.server.reply (301, {}, "Location: " + target.baseAddress() + "moved.vln\r\n");
 
     PluginNotifications notifications ("ABCD");
+    notifications.connectionTimeoutMs = FeedFixture::fetchTimeoutMs;
     notifications.checkForNotifications();
     ASSERT_TRUE (notifications.waitForFetch (60000));
     EXPECT_TRUE (target.lastRequest().startsWith ("POST /news/moved.vln "));
@@ -201,6 +207,7 @@ TEST (PluginNotifications, OnlyAYoungCacheIsParsedBeforeTheFetch)
         fixture.server.hold();
 
         PluginNotifications notifications ("ABCD");
+        notifications.connectionTimeoutMs = FeedFixture::fetchTimeoutMs;
         notifications.checkForNotifications();
         EXPECT_EQ (notifications.getNumNotifications(), parsedAtOnce ? 1 : 0);
         if (parsedAtOnce)
@@ -236,6 +243,9 @@ TEST (PluginNotifications, ProcessorDeletedDuringAHungRequest)
     fixture.server.hangUp();
 
     auto processor = std::make_unique<OpalProcessor>();
+    // The destructor waits for the cancelled request however long its thread waits for a core; a
+    // thread given up on would be killed with its connection still open.
+    processor->notifications.stopWaitMs = -1;
     ASSERT_TRUE (fixture.server.waitForRequests (1));
     EXPECT_TRUE (fixture.server.lastRequest().startsWith ("POST /news/"));
     processor.reset();
