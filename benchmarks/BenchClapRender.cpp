@@ -2,16 +2,13 @@
 // eight-note chord with every effect switched on, renders a minute of stereo audio at 48 kHz in blocks
 // of 256 and prints the real-time factor of the process calls alone, with the output's peak and RMS to
 // show the render was real.
-#include "clap/ClapAbi.h"
+#include "ClapBenchSupport.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <dlfcn.h>
-#include <filesystem>
 #include <vector>
 
 using namespace nacre::clap;
@@ -71,31 +68,6 @@ private:
     std::vector<size_t> offsets;
 };
 
-const void* noExtension (const clap_host_t*, const char*)
-{
-    return nullptr;
-}
-
-// Removes the settings folder however main returns.
-struct TemporaryFolder
-{
-    TemporaryFolder()
-    {
-        if (::mkdtemp (path) == nullptr)
-            path[0] = 0;
-    }
-
-    ~TemporaryFolder()
-    {
-        if (path[0] != 0)
-        {
-            std::error_code ignored;
-            std::filesystem::remove_all (path, ignored);
-        }
-    }
-
-    char path[32] = "/tmp/nacre-bench-XXXXXX";
-};
 } // namespace
 
 int main (int argc, char** argv)
@@ -103,38 +75,15 @@ int main (int argc, char** argv)
     // Another build of the module may be named on the command line.
     const char* modulePath = argc > 1 ? argv[1] : NACRE_CLAP_PATH;
 
-    // The instance reads and writes settings files: keep them away from the user's own.
-    TemporaryFolder folder;
-    if (folder.path[0] == 0)
+    const nacre::bench::IsolatedUserFolder folder;
+    if (!folder.isValid())
         return 1;
-    ::setenv ("XDG_DATA_HOME", folder.path, 1);
-    // Nor may it reach the internet for news: a closed port on this machine.
-    ::setenv ("VELMORA_NEWS_FEED", "http://127.0.0.1:1/", 1);
-
-    // Without a thread-check extension the plug-in takes every call as coming from the right thread,
-    // which holds here: this one thread is both the main and the audio thread.
-    clap_host_t host{};
-    host.clap_version = {1, 2, 0};
-    host.name = "render benchmark";
-    host.vendor = "";
-    host.url = "";
-    host.version = "1";
-    host.get_extension = noExtension;
-    host.request_restart = [] (const clap_host_t*) {};
-    host.request_process = [] (const clap_host_t*) {};
-    host.request_callback = [] (const clap_host_t*) {};
-
-    void* module = ::dlopen (modulePath, RTLD_NOW | RTLD_LOCAL);
-    if (module == nullptr)
-    {
-        std::printf ("cannot load %s\n", modulePath);
+    auto host = nacre::bench::makeHost ("render benchmark");
+    const nacre::bench::LoadedModule module (modulePath);
+    if (module.factory == nullptr)
         return 1;
-    }
-    const auto* entry = static_cast<const clap_plugin_entry_t*> (::dlsym (module, "clap_entry"));
-    if (entry == nullptr || !entry->init (modulePath))
-        return 1;
-    const auto* factory = static_cast<const clap_plugin_factory_t*> (entry->get_factory (CLAP_PLUGIN_FACTORY_ID));
-    const char* id = factory->get_plugin_descriptor (factory, 0)->id;
+    const auto* factory = module.factory;
+    const char* id = module.pluginId();
 
     const auto* plugin = factory->create_plugin (factory, &host, id);
     if (plugin == nullptr || !plugin->init (plugin))
@@ -252,8 +201,6 @@ int main (int argc, char** argv)
     plugin->stop_processing (plugin);
     plugin->deactivate (plugin);
     plugin->destroy (plugin);
-    entry->deinit();
-    ::dlclose (module);
 
     // A silent or broken render would make the figure meaningless.
     if (failed)

@@ -2,14 +2,12 @@
 // instance and then fifteen more in the same process, and prints the time and resident memory the
 // module load, the first instance and each extra one took, for creation (create + init) and for
 // activation at 48 kHz.
-#include "clap/ClapAbi.h"
+#include "ClapBenchSupport.h"
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <dlfcn.h>
-#include <string>
 #include <unistd.h>
 #include <vector>
 
@@ -47,10 +45,6 @@ void print (const char* what, const Sample& from, const Sample& to, int count)
                  1000.0 * (to.cpuSeconds - from.cpuSeconds) / count, (to.residentMiB - from.residentMiB) / count);
 }
 
-const void* noExtension (const clap_host_t*, const char*)
-{
-    return nullptr;
-}
 } // namespace
 
 int main (int argc, char** argv)
@@ -58,37 +52,17 @@ int main (int argc, char** argv)
     // Another build of the module may be named on the command line.
     const char* modulePath = argc > 1 ? argv[1] : NACRE_CLAP_PATH;
 
-    // The instances read and write settings files: keep them away from the user's own.
-    char folder[] = "/tmp/nacre-bench-XXXXXX";
-    if (::mkdtemp (folder) == nullptr)
+    const nacre::bench::IsolatedUserFolder folder;
+    if (!folder.isValid())
         return 1;
-    ::setenv ("XDG_DATA_HOME", folder, 1);
-    // Nor may they reach the internet for news: a closed port on this machine.
-    ::setenv ("VELMORA_NEWS_FEED", "http://127.0.0.1:1/", 1);
-
-    clap_host_t host{};
-    host.clap_version = {1, 2, 0};
-    host.name = "instance benchmark";
-    host.vendor = "";
-    host.url = "";
-    host.version = "1";
-    host.get_extension = noExtension;
-    host.request_restart = [] (const clap_host_t*) {};
-    host.request_process = [] (const clap_host_t*) {};
-    host.request_callback = [] (const clap_host_t*) {};
+    auto host = nacre::bench::makeHost ("instance benchmark");
 
     const auto start = now();
-    void* module = ::dlopen (modulePath, RTLD_NOW | RTLD_LOCAL);
-    if (module == nullptr)
-    {
-        std::printf ("cannot load %s\n", modulePath);
+    const nacre::bench::LoadedModule module (modulePath);
+    if (module.factory == nullptr)
         return 1;
-    }
-    const auto* entry = static_cast<const clap_plugin_entry_t*> (::dlsym (module, "clap_entry"));
-    if (entry == nullptr || !entry->init (modulePath))
-        return 1;
-    const auto* factory = static_cast<const clap_plugin_factory_t*> (entry->get_factory (CLAP_PLUGIN_FACTORY_ID));
-    const char* id = factory->get_plugin_descriptor (factory, 0)->id;
+    const auto* factory = module.factory;
+    const char* id = module.pluginId();
 
     std::vector<const clap_plugin_t*> plugins;
     auto create = [&]
@@ -134,8 +108,5 @@ int main (int argc, char** argv)
         plugin->deactivate (plugin);
         plugin->destroy (plugin);
     }
-    entry->deinit();
-    ::dlclose (module);
-    std::system ((std::string ("rm -rf ") + folder).c_str());
     return 0;
 }
