@@ -25,4 +25,14 @@ inline void runMessageLoopFor (int milliseconds)
     } while (juce::Time::currentTimeMillis() < end);
 }
 
+// Runs the message loop until the condition holds. The bound only keeps a broken build from hanging:
+// timers, threads and child processes may wait that long for a core shared with other tests.
+template <typename Condition> bool runMessageLoopUntil (Condition condition, int timeoutMs = 60000)
+{
+    const auto end = juce::Time::currentTimeMillis() + timeoutMs;
+    while (!condition() && juce::Time::currentTimeMillis() < end)
+        runMessageLoopFor (5);
+    return condition();
+}
+
 } // namespace nacre::test

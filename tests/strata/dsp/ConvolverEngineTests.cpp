@@ -81,14 +81,6 @@ juce::uint32 hangGuard()
     return juce::Time::getMillisecondCounter() + 60000;
 }
 
-// Runs the message loop until the condition holds or the hang guard ends.
-template <typename Condition> bool pumpMessagesUntil (Condition condition)
-{
-    for (const auto end = hangGuard(); !condition() && juce::Time::getMillisecondCounter() < end;)
-        pumpMessages (5);
-    return condition();
-}
-
 ConvolverEngine::Parameters productParameters()
 {
     ConvolverEngine::Parameters p;
@@ -470,7 +462,7 @@ TEST (ConvolverEngine, CancelRenderingDiscardsOnTheNextBlock)
     for (int i = 0; i < 1024; ++i)
         ASSERT_EQ (output.getSample (0, i), input.getSample (0, i));
     // The notice comes from a timer, whenever the timer thread gets to run; then no second one.
-    EXPECT_TRUE (pumpMessagesUntil ([&] { return changes.count > before; }));
+    EXPECT_TRUE (nacre::test::runMessageLoopUntil ([&] { return changes.count > before; }));
     pumpMessages (100);
     EXPECT_EQ (changes.count, before + 1);
     EXPECT_FALSE (engine.isLoaded());

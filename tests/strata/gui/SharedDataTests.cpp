@@ -22,9 +22,7 @@ juce::Image onePixel (juce::Image::PixelFormat format, juce::Colour colour)
 // Runs the message loop until the condition holds; the bound only keeps a broken build from hanging.
 template <typename Condition> bool pumpUntil (Condition condition)
 {
-    for (int i = 0; i < 3000 && !condition(); ++i)
-        nacre::test::runMessageLoopFor (10);
-    return condition();
+    return nacre::test::runMessageLoopUntil (condition);
 }
 
 void pumpFor (int milliseconds)

@@ -96,14 +96,10 @@ inline juce::MouseWheelDetails wheel (float dx, float dy, bool reversed = false)
     return details;
 }
 
-// Runs the message loop until the condition holds; the bound only keeps a broken build from hanging
-// (timers, threads and child processes may wait that long for a core shared with other tests).
+// Runs the message loop until the condition holds; the bound only keeps a broken build from hanging.
 template <typename Condition> bool pumpUntil (Condition condition)
 {
-    const auto end = juce::Time::getMillisecondCounter() + 60000;
-    while (!condition() && juce::Time::getMillisecondCounter() < end)
-        nacre::test::runMessageLoopFor (5);
-    return condition();
+    return runMessageLoopUntil (condition);
 }
 
 inline void pumpFor (int milliseconds)
