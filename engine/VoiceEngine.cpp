@@ -150,7 +150,10 @@ void VoiceEngine::setParameter (int index, float value) noexcept
 
     case MODE:
         if (iv == 1)
+        {
             releaseVoicesNotPlaying (heldNotes.last());
+            keepLastKeyPlayingInMono();
+        }
         break;
 
     case AGE:
@@ -158,8 +161,13 @@ void VoiceEngine::setParameter (int index, float value) noexcept
         break;
 
     case POLY:
+    {
+        const int before = voiceCount;
         setVoiceCount (std::clamp (iv, 6, maxVoices));
+        if (voiceCount < before)
+            keepLastKeyPlayingInMono();
         break;
+    }
 
     default:
         break;

@@ -155,6 +155,7 @@ private:
     void monoNoteOn (int note, int velocityByte, float startPitch) noexcept;
     void monoNoteOff (int note, int velocityByte) noexcept;
     int monoGroupSize() const noexcept;
+    void keepLastKeyPlayingInMono() noexcept;
 
     // Arpeggiator glue (VoiceEngineArpeggiator.cpp).
     void setArpeggiatorParameter (int index, float value) noexcept;

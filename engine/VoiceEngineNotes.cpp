@@ -429,6 +429,36 @@ void VoiceEngine::monoNoteOn (int note, int velocityByte, float startPitch) noex
     chokeVoicesFrom (groupSize);
 }
 
+// A switch to mono keeps only the last key's voice, wherever it is, and a smaller voice count silences the
+// voices above it: together, with the key on a voice above the new count, no voice is left playing the key
+// (and a poly voice count cut may already have taken it). The group then starts it again from the lead.
+void VoiceEngine::keepLastKeyPlayingInMono() noexcept
+{
+    const int note = heldNotes.last();
+    if (parameterInts[MODE] == 0 || note < 0)
+        return;
+
+    int velocityByte = -1;
+    for (int i = 0; i < maxVoices; ++i)
+    {
+        const auto& voice = voices[i];
+        if (voice.note != note)
+            continue;
+        if (i < voiceCount && voice.gate > 0.0f && voice.env1Stage != Envelope::idle)
+            return;
+        velocityByte = (int)voice.velocity;
+    }
+    if (velocityByte < 0)
+        velocityByte = (int)voices[0].velocity;
+
+    const int groupSize = monoGroupSize();
+    lastMonoGroupSize = groupSize;
+    lastNote = (float)note;
+    for (int j = 0; j < groupSize; ++j)
+        startVoice (voices[j], note, velocityByte, glideSource, unisonOffsetFor (j, groupSize), j % 6);
+    chokeVoicesFrom (groupSize);
+}
+
 // Last-note priority: the group returns to the most recent key still held.
 void VoiceEngine::monoNoteOff (int note, int velocityByte) noexcept
 {

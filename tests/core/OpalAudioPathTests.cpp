@@ -797,3 +797,72 @@ TEST (OpalAudioPath, AChordStruckInOneBlockPlaysWithThePatchSetBeforeIt)
             EXPECT_GT (engine.voices[0].gate, 0.0f);
         }
 }
+
+TEST (OpalAudioPath, HeldKeysPlayOnWhenAPatchSwitchesToMonoWithSixVoices)
+{
+    // A poly patch with more than six voices holds a chord of seven keys or more; a host then sets mono and
+    // six voices before one block, in either order. The last key must go on sounding alone as mono plays it,
+    // and letting go of keys must walk back through those still down.
+    constexpr int keys[] = {36, 43, 48, 52, 55, 60, 64, 67, 72, 76, 79, 84};
+
+    for (int count : {7, 8, 12})
+        for (int voices : {8, 12, 32})
+            for (bool monoFirst : {true, false})
+            {
+                SCOPED_TRACE (std::to_string (count) + " keys, " + std::to_string (voices) + " voices, " +
+                              (monoFirst ? "mono first" : "voices first"));
+                auto processor = std::make_unique<OpalProcessor>();
+                processor->backgroundNoise = 0;
+                setParameter (processor->chorusNoise, 0.0f);
+                // A short release, so that a voice let go is silent a few blocks later.
+                setParameter (processor->env1Release, 0.0f);
+                setParameter (processor->monophonic, 0.0f);
+                setParameter (processor->voices, (float)(voices - 6) / 26.0f);
+                processor->prepareToPlay (48000.0, 256);
+                auto& engine = processor->engine;
+
+                juce::MidiBuffer chord;
+                for (int k = 0; k < count; ++k)
+                    chord.addEvent (juce::MidiMessage::noteOn (1, keys[k], 0.8f), 0);
+                runBlock (*processor, 256, chord);
+                for (int block = 0; block < 10; ++block)
+                    runBlock (*processor, 256);
+                ASSERT_EQ (engine.parameterInts[EngineParameter::MODE], 0);
+
+                if (monoFirst)
+                    setParameter (processor->monophonic, 1.0f);
+                setParameter (processor->voices, 0.0f);
+                if (!monoFirst)
+                    setParameter (processor->monophonic, 1.0f);
+
+                // Whether one key sounds alone, and how loud the output is once what was let go has died.
+                const auto playsAlone = [&] (int key, const std::string& when)
+                {
+                    float level = 1.0f;
+                    for (int block = 0; block < 20; ++block)
+                    {
+                        const float peak = nacre::test::peakLevel (runBlock (*processor, 256));
+                        if (block >= 10)
+                            level = std::min (level, peak);
+                    }
+                    std::vector<int> gated;
+                    for (int i = 0; i < engine.getVoiceCount(); ++i)
+                        if (engine.voices[i].gate > 0.0f && engine.voices[i].env1Stage != Envelope::idle)
+                            gated.push_back (engine.voices[i].note);
+                    EXPECT_EQ (gated, std::vector<int> ({key})) << when;
+                    EXPECT_GT (level, 0.01f) << "silent " << when;
+                };
+
+                playsAlone (keys[count - 1], "after the change");
+                ASSERT_EQ (engine.getVoiceCount(), 6);
+                ASSERT_EQ (engine.parameterInts[EngineParameter::MODE], 1);
+
+                for (int k = count - 1; k > 0; --k)
+                {
+                    juce::MidiBuffer release;
+                    release.addEvent (juce::MidiMessage::noteOff (1, keys[k]), 0);
+                    runBlock (*processor, 256, release);
+                    playsAlone (keys[k - 1], "after key " + std::to_string (keys[k]) + " up");
+                }
+            }
+}

@@ -163,6 +163,81 @@ TEST (VoiceAllocation, MidiScenariosPerMode)
     }
 }
 
+TEST (VoiceAllocation, HeldKeysPlayOnThroughASwitchToMonoWithSixVoices)
+{
+    // A poly patch with more than six voices holds a chord whose last key may sit on a voice above the sixth.
+    // Switching to mono and to six voices at once, in either order or handed over together as a host's
+    // change arrives, must keep that key sounding on one voice, and letting go of keys must walk back
+    // through those still down.
+    enum class Switch
+    {
+        monoFirst,
+        voicesFirst,
+        handedOver
+    };
+    const char* switchNames[]{"mono first", "voices first", "handed over"};
+    constexpr int keys[]{48, 50, 52, 53, 55, 57, 59, 60, 62, 64, 65, 67};
+
+    const auto peak = [] (VoiceEngine& engine, int samples)
+    {
+        std::vector<float> out ((size_t)samples);
+        engine.renderMono (out.data(), samples);
+        float level = 0.0f;
+        for (float v : out)
+            level = std::max (level, std::abs (v));
+        return level;
+    };
+
+    for (int count : {7, 8, 12})
+        for (int voices : {8, 12, 32})
+            for (auto how : {Switch::monoFirst, Switch::voicesFirst, Switch::handedOver})
+            {
+                SCOPED_TRACE (std::to_string (count) + " keys, " + std::to_string (voices) + " voices, " +
+                              switchNames[(int)how]);
+                EngineRig rig;
+                auto& engine = *rig.engine;
+                engine.setParameter (POLY, (float)voices);
+                for (int k = 0; k < count; ++k)
+                    rig.midi (0x90, keys[k], 100);
+                rig.blocks (10);
+                ASSERT_EQ ((int)rig.gated().size(), std::min (count, voices));
+
+                switch (how)
+                {
+                case Switch::monoFirst:
+                    engine.setParameter (MODE, 1.0f);
+                    engine.setParameter (POLY, 6.0f);
+                    break;
+                case Switch::voicesFirst:
+                    engine.setParameter (POLY, 6.0f);
+                    engine.setParameter (MODE, 1.0f);
+                    break;
+                case Switch::handedOver:
+                    engine.setParameterDeferred (POLY, 6.0f);
+                    engine.setParameterDeferred (MODE, 1.0f);
+                    break;
+                }
+                // The level is taken once a released voice's gated amplifier has died away.
+                peak (engine, 4800);
+                float level = peak (engine, 4800);
+                ASSERT_EQ (engine.getVoiceCount(), 6);
+                EXPECT_EQ (rig.gated(), Notes{keys[count - 1]});
+                EXPECT_GT (level, 0.05f) << "the last key is silent";
+
+                for (int k = count - 1; k > 0; --k)
+                {
+                    rig.midi (0x80, keys[k], 0);
+                    peak (engine, 4800);
+                    level = peak (engine, 4800);
+                    EXPECT_EQ (rig.gated(), Notes{keys[k - 1]}) << "after key " << keys[k] << " up";
+                    EXPECT_GT (level, 0.05f) << "silent after key " << keys[k] << " up";
+                }
+                rig.midi (0x80, keys[0], 0);
+                rig.blocks (1);
+                EXPECT_TRUE (rig.gated().empty());
+            }
+}
+
 TEST (VoiceAllocation, UnisonOffsetsSpreadTheGroup)
 {
     EngineRig rig;
