@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds both plug-in modules in Release with link-time optimisation and installs them into
-# ~/.vst3 and ~/.clap.
+# ~/.vst3 and ~/.clap (both or neither). Run it as the user whose host should find them.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${NACRE_BUILD_DIR:-$root/build/release}"
@@ -20,9 +20,4 @@ for module in "$vst3/Contents/x86_64-linux/NACRE.so" "$clap"; do
     fi
 done
 
-mkdir -p "$HOME/.vst3" "$HOME/.clap"
-rm -rf "$HOME/.vst3/NACRE.vst3"
-cp -R "$vst3" "$HOME/.vst3/"
-cp "$clap" "$HOME/.clap/"
-echo "Installed $HOME/.vst3/NACRE.vst3"
-echo "Installed $HOME/.clap/NACRE.clap"
+"$root/scripts/install-modules.sh" "$vst3" "$clap"

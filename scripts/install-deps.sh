@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that are missing: those the plug-in modules' build needs, and with
 # --tests also those of the tests, the fuzz targets, the benchmarks and the resource generators.
-# Needs root, or sudo.
+# Needs root, or sudo (used for apt-get only).
 set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
 
 build_packages=(
     juce-modules-source cmake ninja-build g++ pkg-config ccache
@@ -28,16 +29,13 @@ for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
 
-if [ "${#missing[@]}" -gt 0 ]; then
-    sudo_cmd=()
-    if [ "$(id -u)" -ne 0 ]; then
-        if ! command -v sudo >/dev/null; then
-            echo "Installing ${missing[*]} needs root: run this as root or install sudo." >&2
-            exit 1
-        fi
-        sudo_cmd=(sudo)
-    fi
-    echo "Installing: ${missing[*]}"
-    "${sudo_cmd[@]}" apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+[ "${#missing[@]}" -gt 0 ] || exit 0
+if [ "$(id -u)" -eq 0 ]; then
+    bash "$root/scripts/apt-install.sh" "${missing[@]}"
+elif command -v sudo >/dev/null; then
+    # sudo resets the environment: what apt-install.sh reads is handed over explicitly.
+    sudo env NACRE_APT_WAIT="${NACRE_APT_WAIT:-1800}" bash "$root/scripts/apt-install.sh" "${missing[@]}"
+else
+    echo "Installing ${missing[*]} needs root: run this as root or install sudo." >&2
+    exit 1
 fi
