@@ -8,6 +8,7 @@
 // the screen reports none (a bare Xvfb): 0 measures that fallback.
 // "empty" measures an empty window of the same size instead of the editor: what JUCE's window
 // costs by itself.
+#include "BenchSupport.h"
 #include "core/OpalProcessor.h"
 #include "editor/OpalEditor.h"
 #include "editor/OpalPluginWindow.h"
@@ -70,25 +71,24 @@ struct OwnXServer
     {
         if (std::getenv ("DISPLAY") != nullptr)
             return;
-        state = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                    .getChildFile ("nacre-bench-xvfb-" + juce::String (juce::Time::currentTimeMillis()));
-        if (std::system (("\"" + script() + "\" start \"" + state.getFullPathName() + "\" " + juce::String (refreshHz) +
+        if (!state.isValid())
+            return;
+        if (std::system (("\"" + script() + "\" start \"" + juce::String (state.path) + "\" " + juce::String (refreshHz) +
                           " >/dev/null")
                              .toRawUTF8()) != 0)
             return;
-        const auto display = state.getChildFile ("display").loadFileAsString().trim();
+        const auto display = juce::File (state.path).getChildFile ("display").loadFileAsString().trim();
         setenv ("DISPLAY", display.toRawUTF8(), 1);
         started = true;
     }
     ~OwnXServer()
     {
         if (started)
-            std::system (("\"" + script() + "\" stop \"" + state.getFullPathName() + "\"").toRawUTF8());
-        state.deleteRecursively();
+            std::system (("\"" + script() + "\" stop \"" + juce::String (state.path) + "\"").toRawUTF8());
     }
     static juce::String script() { return juce::String (NACRE_SOURCE_DIR) + "/tests/support/xvfb.sh"; }
 
-    juce::File state;
+    nacre::bench::ScratchFolder state{"nacre-bench-xvfb-"};
     bool started = false;
 };
 } // namespace
@@ -102,12 +102,9 @@ int main (int argc, char** argv)
     const int refreshHz = argc > 4 ? juce::jlimit (0, 1000, juce::String (argv[4]).getIntValue()) : 60;
 
     // The editor reads and writes settings: keep them away from the user's own.
-    const auto data = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                          .getChildFile ("nacre-bench-editor-" + juce::String (juce::Time::currentTimeMillis()));
-    data.createDirectory();
-    setenv ("XDG_DATA_HOME", data.getFullPathName().toRawUTF8(), 1);
-    // No news feed from the internet: a closed port on this machine.
-    setenv (strata::PluginNotifications::feedAddressVariable, "http://127.0.0.1:1/", 0);
+    const nacre::bench::IsolatedUserFolder data;
+    if (!data.isValid())
+        return 1;
 
     int status = 1;
     {
@@ -171,6 +168,5 @@ int main (int argc, char** argv)
             }
         }
     }
-    data.deleteRecursively();
     return status;
 }

@@ -1,5 +1,6 @@
 // Scans a presets tree of 5,000 presets in 50 folders into the preset menu, as the editor does on
 // the message thread, and prints how long one scan holds that thread.
+#include "BenchSupport.h"
 #include "strata/gui/ComboboxSubmenu.h"
 
 #include <algorithm>
@@ -12,8 +13,10 @@ int main (int argc, char** argv)
     const int scans = argc > 1 ? juce::jmax (0, juce::String (argv[1]).getIntValue()) : 20;
     const juce::ScopedJuceInitialiser_GUI juce;
 
-    const auto root = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                          .getChildFile ("nacre-bench-presets-" + juce::String (juce::Time::currentTimeMillis()));
+    const nacre::bench::ScratchFolder scratch ("nacre-bench-presets-");
+    if (!scratch.isValid())
+        return 1;
+    const juce::File root (scratch.path);
     for (int folder = 0; folder < 50; ++folder)
     {
         const auto dir = root.getChildFile ("Folder " + juce::String (folder + 1));
@@ -43,6 +46,5 @@ int main (int argc, char** argv)
             scans);
     }
 
-    root.deleteRecursively();
     return menu.nextItemId == 5001 ? 0 : 1;
 }

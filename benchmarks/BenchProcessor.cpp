@@ -1,8 +1,8 @@
 // Renders the whole processor offline and prints its real-time factor.
+#include "BenchSupport.h"
 #include "core/OpalProcessor.h"
 
 #include <chrono>
-#include <cstdlib>
 #include <cstdio>
 #include <cstdlib>
 #include <juce_events/juce_events.h>
@@ -31,9 +31,9 @@ double renderSeconds (OpalProcessor& processor, double sampleRate, int blockSize
 // With a host rate in Hz as the argument only the whole processor at that rate runs.
 int main (int argc, char** argv)
 {
-    // The processors measured here ask no news feed on the internet: its default address is a closed
-    // port on this machine.
-    ::setenv (strata::PluginNotifications::feedAddressVariable, "http://127.0.0.1:1/", 0);
+    const nacre::bench::IsolatedUserFolder folder;
+    if (!folder.isValid())
+        return 1;
     juce::ScopedJuceInitialiser_GUI juce;
     constexpr int blockSize = 256;
     constexpr double seconds = 20.0;

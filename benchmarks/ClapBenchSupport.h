@@ -1,47 +1,16 @@
 #pragma once
 
-// What the benchmarks that load the CLAP module share: a settings folder of their own, a host that
-// offers no extensions, and the module's entry and factory.
+// What the benchmarks that load the CLAP module share: a settings folder of their own (BenchSupport.h), a
+// host that offers no extensions, and the module's entry and factory.
+#include "BenchSupport.h"
 #include "clap/ClapAbi.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <dlfcn.h>
-#include <filesystem>
-#include <system_error>
-#include <unistd.h>
 
 namespace nacre::bench
 {
-
-// The instances read and write settings files: these stay in a temporary folder, removed at the end,
-// and the news request goes to a closed port on this machine rather than the internet.
-struct IsolatedUserFolder
-{
-    IsolatedUserFolder()
-    {
-        if (::mkdtemp (path) == nullptr)
-        {
-            path[0] = 0;
-            return;
-        }
-        ::setenv ("XDG_DATA_HOME", path, 1);
-        ::setenv ("VELMORA_NEWS_FEED", "http://127.0.0.1:1/", 1);
-    }
-
-    ~IsolatedUserFolder()
-    {
-        if (path[0] != 0)
-        {
-            std::error_code ignored;
-            std::filesystem::remove_all (path, ignored);
-        }
-    }
-
-    bool isValid() const { return path[0] != 0; }
-
-    char path[32] = "/tmp/nacre-bench-XXXXXX";
-};
 
 // Without a thread-check extension the plug-in takes every call as coming from the right thread,
 // which holds in a benchmark: its one thread is both the main and the audio thread.

@@ -3,19 +3,49 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
+#include <system_error>
+#include <vector>
 
 namespace nacre::fuzz
 {
+
+namespace
+{
+std::string& processFolderPath()
+{
+    static std::string path;
+    return path;
+}
+
+void removeProcessFolder()
+{
+    std::error_code ignored;
+    if (!processFolderPath().empty())
+        std::filesystem::remove_all (processFolderPath(), ignored);
+}
+} // namespace
 
 void setUpProcess()
 {
     static const bool done = []
     {
-        char folder[] = "/tmp/nacre-fuzz-XXXXXX";
-        if (::mkdtemp (folder) == nullptr)
+        const char* temporary = std::getenv ("TMPDIR");
+        const std::string pattern =
+            std::string (temporary != nullptr && *temporary != 0 ? temporary : "/tmp") + "/nacre-fuzz-XXXXXX";
+        std::vector<char> folder (pattern.begin(), pattern.end());
+        folder.push_back (0);
+        if (::mkdtemp (folder.data()) == nullptr)
             fail ("no temporary data folder");
-        ::setenv ("XDG_DATA_HOME", folder, 1);
+        processFolderPath() = folder.data();
+        // libFuzzer ends a run by exit(), the corpus replay by quick_exit(): the folder goes either way.
+        std::atexit (removeProcessFolder);
+        std::at_quick_exit (removeProcessFolder);
+
+        const auto data = processFolderPath() + "/data";
+        std::filesystem::create_directory (data);
+        ::setenv ("XDG_DATA_HOME", data.c_str(), 1);
         // The news feed is asked at a closed port here, so no processor made by a target goes on the network.
         ::setenv ("VELMORA_NEWS_FEED", "http://127.0.0.1:1/", 1);
         // JUCE, like the processors made here, lives until the process ends; shutting it down in the
@@ -24,6 +54,12 @@ void setUpProcess()
         return true;
     }();
     (void)done;
+}
+
+juce::File processFolder()
+{
+    setUpProcess();
+    return juce::File (juce::String::fromUTF8 (processFolderPath().c_str()));
 }
 
 OpalProcessor& sharedProcessor()
@@ -50,6 +86,8 @@ void fail (const char* what)
 {
     std::fprintf (stderr, "FUZZ FINDING: %s\n", what);
     std::fflush (stderr);
+    // libFuzzer keeps the input itself; the data folder tells nothing more.
+    removeProcessFolder();
     std::abort();
 }
 

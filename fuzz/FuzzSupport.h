@@ -47,8 +47,12 @@ private:
     size_t position = 0;
 };
 
-// Points XDG_DATA_HOME at a fresh folder under the system's temporary folder and starts JUCE; once.
+// Makes this process's own folder under TMPDIR (or /tmp when that is unset or empty), removed when the
+// process exits, points XDG_DATA_HOME at a data folder inside it and starts JUCE; once.
 void setUpProcess();
+
+// The folder setUpProcess made; the targets keep their scratch files in it too.
+juce::File processFolder();
 
 // The processor every input of the process reuses, prepared for stereo at 48 kHz and 256 samples.
 OpalProcessor& sharedProcessor();

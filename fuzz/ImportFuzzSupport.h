@@ -8,27 +8,17 @@
 #include "fuzz/FuzzSupport.h"
 #include "strata/services/CheckedXml.h"
 
-#include <cstdlib>
-
 namespace nacre::fuzz
 {
 
-// A folder of this process's own, in memory when the machine has /dev/shm (every input writes files),
-// removed when the process ends.
+// A folder inside the process's own folder (removed when the process ends).
 inline juce::File importScratchFolder()
 {
     static const juce::File folder = []
     {
-        setUpProcess();
-        const juce::File shm ("/dev/shm");
-        const auto base = shm.isDirectory() && shm.hasWriteAccess()
-                              ? shm
-                              : juce::File::getSpecialLocation (juce::File::tempDirectory);
-        const auto made = base.getNonexistentChildFile ("nacre-import-fuzz", "", false);
+        const auto made = processFolder().getChildFile ("import");
         if (!made.createDirectory())
             fail ("no scratch folder");
-        static const juce::String path = made.getFullPathName();
-        std::atexit ([] { juce::File (path).deleteRecursively(); });
         return made;
     }();
     return folder;

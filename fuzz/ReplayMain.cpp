@@ -42,6 +42,7 @@ int main (int argc, char** argv)
     std::printf ("%zu inputs replayed\n", inputs.size());
     std::fflush (nullptr);
     // The targets' processors and their threads live until the process ends; leaving without running
-    // the static destructors keeps those threads from meeting a half torn-down JUCE.
-    std::_Exit (inputs.empty() ? 1 : 0);
+    // the static destructors keeps those threads from meeting a half torn-down JUCE. The handlers
+    // registered for a quick exit (the removal of the process's folder) still run.
+    std::quick_exit (inputs.empty() ? 1 : 0);
 }

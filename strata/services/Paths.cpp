@@ -28,20 +28,21 @@ juce::File makeSureOf (juce::File folder)
 }
 } // namespace
 
-juce::File getDataFolder (const SettingsStore& store)
+juce::String getDataFolderPath (const SettingsStore& store)
 {
-    juce::String path;
     const auto xdg = environment ("XDG_DATA_HOME");
     const auto home = environment ("HOME");
 
     if (xdg.trimStart().isNotEmpty())
-        path = xdg + "/" + store.makerName;
-    else if (home.trimStart().isNotEmpty())
-        path = home + "/.local/share/" + store.makerName;
-    else
-        path = "~/.local/share/" + store.makerName;
+        return xdg + "/" + store.makerName;
+    if (home.trimStart().isNotEmpty())
+        return home + "/.local/share/" + store.makerName;
+    return "~/.local/share/" + store.makerName;
+}
 
-    return makeSureOf (juce::File (path));
+juce::File getDataFolder (const SettingsStore& store)
+{
+    return makeSureOf (juce::File (getDataFolderPath (store)));
 }
 
 juce::File getPresetsFolder (const SettingsStore& store)

@@ -12,6 +12,8 @@ class SettingsStore;
 namespace Paths
 {
 juce::File getDataFolder (const SettingsStore& store);
+// Where getDataFolder looks, without resolving or creating anything.
+juce::String getDataFolderPath (const SettingsStore& store);
 juce::File getPresetsFolder (const SettingsStore& store);
 juce::String getDefaultSamplesFolder (const SettingsStore& store);
 juce::File getSettingsFolder (const SettingsStore& store);

@@ -5,32 +5,50 @@
 #include <cstdlib>
 #include <new>
 #include <unistd.h>
+#include <utility>
 
 namespace nacre::test
 {
 
 namespace
 {
-juce::File& dataFolder()
+juce::File& processFolder()
 {
     static juce::File folder;
     return folder;
 }
 } // namespace
 
+juce::File systemTemporaryFolder()
+{
+    const char* folder = std::getenv ("TMPDIR");
+    if (folder == nullptr || *folder == 0)
+        return juce::File ("/tmp");
+    return juce::File::getCurrentWorkingDirectory().getChildFile (juce::String::fromUTF8 (folder));
+}
+
 void useTemporaryDataFolder()
 {
-    auto& folder = dataFolder();
-    folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                 .getNonexistentChildFile ("nacre-test-data-" + juce::String ((int)::getpid()), {}, false);
+    auto& folder = processFolder();
+    folder = systemTemporaryFolder().getNonexistentChildFile ("nacre-test-" + juce::String ((int)::getpid()), {},
+                                                              false);
     folder.createDirectory();
-    ::setenv ("XDG_DATA_HOME", folder.getFullPathName().toRawUTF8(), 1);
-    std::atexit ([] { dataFolder().deleteRecursively(); });
+    std::atexit ([] { processFolder().deleteRecursively(); });
+
+    // The data folder, and the caches and settings of the libraries under JUCE (Mesa's shader cache,
+    // GLib's), which otherwise go to the user's home.
+    for (const auto& [variable, name] : {std::pair ("XDG_DATA_HOME", "data"), std::pair ("XDG_CACHE_HOME", "cache"),
+                                         std::pair ("XDG_CONFIG_HOME", "config")})
+    {
+        const auto child = folder.getChildFile (name);
+        child.createDirectory();
+        ::setenv (variable, child.getFullPathName().toRawUTF8(), 1);
+    }
 }
 
 juce::File temporaryDataFolder()
 {
-    return dataFolder();
+    return processFolder().getChildFile ("data");
 }
 
 void useTestDisplay()
@@ -76,6 +94,27 @@ juce::Array<int> childProcesses()
             children.add (entry.getFileName().getIntValue());
     }
     return children;
+}
+
+ScopedEnvironment::ScopedEnvironment (const char* name, const char* value) : variable (name)
+{
+    if (const char* old = std::getenv (name))
+    {
+        hadValue = true;
+        previous = juce::String::fromUTF8 (old);
+    }
+    if (value != nullptr)
+        ::setenv (name, value, 1);
+    else
+        ::unsetenv (name);
+}
+
+ScopedEnvironment::~ScopedEnvironment()
+{
+    if (hadValue)
+        ::setenv (variable, previous.toRawUTF8(), 1);
+    else
+        ::unsetenv (variable);
 }
 
 } // namespace nacre::test

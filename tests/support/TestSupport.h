@@ -6,7 +6,12 @@
 namespace nacre::test
 {
 
-// Points XDG_DATA_HOME at a fresh folder under the system temp folder (removed at exit).
+// The folder for temporary files: TMPDIR, or /tmp when that is unset or empty. (JUCE's tempDirectory
+// takes an empty TMPDIR as it is, an empty path.)
+juce::File systemTemporaryFolder();
+
+// Makes a fresh folder for this process under the system temp folder (removed at exit) and points
+// XDG_DATA_HOME, XDG_CACHE_HOME and XDG_CONFIG_HOME into it.
 void useTemporaryDataFolder();
 
 // The data folder this process was given.
@@ -25,6 +30,22 @@ float peakLevel (const juce::AudioBuffer<float>& buffer);
 
 // The process ids of this process's children, running or finished and not yet reaped.
 juce::Array<int> childProcesses();
+
+// Sets an environment variable (or unsets it, for nullptr) for a scope and puts it back afterwards.
+class ScopedEnvironment
+{
+public:
+    ScopedEnvironment (const char* name, const char* value);
+    ScopedEnvironment (const char* name, const juce::String& value) : ScopedEnvironment (name, value.toRawUTF8()) {}
+    ~ScopedEnvironment();
+
+private:
+    const char* variable;
+    bool hadValue = false;
+    juce::String previous;
+
+    JUCE_DECLARE_NON_COPYABLE (ScopedEnvironment)
+};
 
 } // namespace nacre::test
 

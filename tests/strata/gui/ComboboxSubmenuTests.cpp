@@ -207,7 +207,7 @@ TEST_F (PresetMenu, ExcludedAndHiddenFolders)
 TEST (PresetMenuFolder, OpeningThePresetsFolderLeavesNoChildBehind)
 {
     // The opener here writes the path it was given, so the test sees it run without a desktop.
-    const auto marker = juce::File::createTempFile ("opened");
+    const auto marker = nacre::test::temporaryDataFolder().getNonexistentChildFile ("opened", ".txt");
     ComboboxSubmenu menu;
     menu.folderOpener = {"sh", "-c", "printf %s \"$0\" > '" + marker.getFullPathName() + "'"};
     const auto before = nacre::test::childProcesses();

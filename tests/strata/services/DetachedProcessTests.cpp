@@ -7,7 +7,7 @@
 
 TEST (DetachedProcess, RunsWithItsArgumentsAndNoneOfThisProcesssFiles)
 {
-    const auto marker = juce::File::createTempFile ("detached");
+    const auto marker = nacre::test::temporaryDataFolder().getNonexistentChildFile ("detached", ".txt");
     // An open file of this process that a child would inherit.
     const int inherited = ::open ("/dev/null", O_RDONLY);
     ASSERT_GE (inherited, 3);

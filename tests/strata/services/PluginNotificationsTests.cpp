@@ -2,7 +2,9 @@
 #include "LoopbackFeedServer.h"
 #include "strata/services/Paths.h"
 #include "strata/services/PluginNotifications.h"
+#include "support/TestSupport.h"
 
+#include <cstring>
 #include <gtest/gtest.h>
 
 namespace
@@ -250,4 +252,54 @@ TEST (PluginNotifications, ProcessorDeletedDuringAHungRequest)
     EXPECT_TRUE (fixture.server.lastRequest().startsWith ("POST /news/"));
     processor.reset();
     EXPECT_TRUE (fixture.server.waitForHungClientToLeave());
+}
+
+// A user may switch the feed off before any instance has run by writing the maker-wide settings file
+// by hand: what the options menu's "Show Notifications" writes when unticked in a data folder that held
+// no settings yet.
+TEST (PluginNotifications, AHandWrittenSettingsFileSwitchesTheFeedOffBeforeTheFirstInstance)
+{
+    const char* switchedOff = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n"
+                              "<VELMORA_GLOBAL_SETTINGS VL-pn1=\"0\"/>\r\n";
+    const char* switchedOn = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n"
+                             "<VELMORA_GLOBAL_SETTINGS VL-pn1=\"1\"/>\r\n";
+    const auto settingsFileIn = [] (const juce::File& data)
+    { return data.getChildFile ("Velmora/Settings/Velmora.vls"); };
+
+    {
+        // The bytes the settings store writes, as the menu item does: reload, set, save.
+        const auto data = nacre::test::temporaryDataFolder().getNonexistentChildFile ("written", {}, false);
+        nacre::test::ScopedEnvironment folder ("XDG_DATA_HOME", data.getFullPathName());
+        strata::SettingsStore store ("NACRE", "Velmora");
+        store.loadGlobalSettings (true);
+        store.setGlobalInt (PluginNotifications::switchKey, 0, false);
+        store.saveGlobalSettings();
+        EXPECT_EQ (settingsFileIn (data).loadFileAsString(), switchedOff);
+    }
+
+    const std::pair<const char*, int> cases[] = {{switchedOff, 0}, {switchedOn, 1}, {nullptr, 1}};
+    for (const auto& [file, requests] : cases)
+    {
+        SCOPED_TRACE (file != nullptr ? file : "no settings file");
+        const auto data = nacre::test::temporaryDataFolder().getNonexistentChildFile ("by-hand", {}, false);
+        if (file != nullptr)
+        {
+            ASSERT_TRUE (settingsFileIn (data).getParentDirectory().createDirectory());
+            ASSERT_TRUE (settingsFileIn (data).replaceWithData (file, std::strlen (file)));
+        }
+        nacre::test::LoopbackFeedServer server;
+        server.reply (200, newerFeed);
+        nacre::test::ScopedEnvironment folder ("XDG_DATA_HOME", data.getFullPathName());
+        nacre::test::ScopedEnvironment feed (PluginNotifications::feedAddressVariable, server.baseAddress());
+
+        OpalProcessor processor;
+        // Only the processor's own thread asks the feed: once it has ended (or never started) the count
+        // is final.
+        if (requests > 0)
+            EXPECT_TRUE (server.waitForRequests (requests));
+        ASSERT_TRUE (processor.notifications.waitForFetch (60000));
+        EXPECT_EQ (server.requestCount(), requests);
+        if (file != nullptr)
+            EXPECT_EQ (settingsFileIn (data).loadFileAsString(), file);
+    }
 }

@@ -4,38 +4,12 @@
 
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <unistd.h>
 
 namespace
 {
-// Points XDG_DATA_HOME (and HOME) elsewhere for one test and puts them back afterwards.
-class ScopedEnvironment
-{
-public:
-    ScopedEnvironment (const char* name, const char* value) : variable (name)
-    {
-        if (const char* old = std::getenv (name))
-        {
-            hadValue = true;
-            previous = old;
-        }
-        if (value != nullptr)
-            ::setenv (name, value, 1);
-        else
-            ::unsetenv (name);
-    }
-    ~ScopedEnvironment()
-    {
-        if (hadValue)
-            ::setenv (variable, previous.toRawUTF8(), 1);
-        else
-            ::unsetenv (variable);
-    }
-
-private:
-    const char* variable;
-    bool hadValue = false;
-    juce::String previous;
-};
+using nacre::test::ScopedEnvironment;
 
 juce::File freshFolder (const juce::String& name)
 {
@@ -70,9 +44,14 @@ TEST (Paths, DataFolderFromTheEnvironment)
         EXPECT_EQ (strata::Paths::getDataFolder (store), home.getChildFile (".local/share/Velmora"));
     }
     {
+        // The account's home from the password database: only the path is checked, so that the test
+        // makes nothing in a real home folder.
         ScopedEnvironment a ("XDG_DATA_HOME", nullptr);
         ScopedEnvironment b ("HOME", nullptr);
-        EXPECT_TRUE (strata::Paths::getDataFolder (store).getFullPathName().endsWith ("/.local/share/Velmora"));
+        const auto* account = ::getpwuid (::getuid());
+        ASSERT_NE (account, nullptr);
+        EXPECT_EQ (juce::File (strata::Paths::getDataFolderPath (store)),
+                   juce::File (account->pw_dir).getChildFile (".local/share/Velmora"));
     }
 }
 
