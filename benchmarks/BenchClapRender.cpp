@@ -3,6 +3,7 @@
 // of 256 and prints the real-time factor of the process calls alone, with the output's peak and RMS to
 // show the render was real.
 #include "ClapBenchSupport.h"
+#include "tests/hosts/ClapInputEvents.h"
 
 #include <algorithm>
 #include <chrono>
@@ -34,39 +35,7 @@ const Setting patch[] = {{"Monophonic", "off"},      {"Voices", "8"},           
                          {"Chorus II", nullptr},     {"Drive Enable", nullptr}, {"Echo Enable", nullptr},
                          {"Spring Enable", nullptr}, {"Phaser Enable", nullptr}};
 
-// Input events laid out in the host's memory, each at an 8-byte boundary as the plug-in may read them.
-class InputEvents
-{
-public:
-    InputEvents()
-    {
-        list.ctx = this;
-        list.size = [] (const clap_input_events_t* l) { return (uint32_t)self (l)->offsets.size(); };
-        list.get = [] (const clap_input_events_t* l, uint32_t index) -> const clap_event_header_t*
-        {
-            auto* me = self (l);
-            if (index >= me->offsets.size())
-                return nullptr;
-            return reinterpret_cast<const clap_event_header_t*> (me->storage.data() + me->offsets[index]);
-        };
-    }
-
-    template <typename Event> void add (const Event& event)
-    {
-        const auto offset = storage.size();
-        storage.resize (offset + (sizeof (Event) + 7) / 8);
-        std::memcpy (storage.data() + offset, &event, sizeof (Event));
-        offsets.push_back (offset);
-    }
-
-    clap_input_events_t list{};
-
-private:
-    static InputEvents* self (const clap_input_events_t* l) { return static_cast<InputEvents*> (l->ctx); }
-
-    std::vector<uint64_t> storage;
-    std::vector<size_t> offsets;
-};
+using nacre::test::InputEvents;
 
 } // namespace
 
@@ -129,16 +98,7 @@ int main (int argc, char** argv)
         return 1;
     }
     for (auto key : chordKeys)
-    {
-        clap_event_note_t e{};
-        e.header = {sizeof (e), 0, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_NOTE_ON, 0};
-        e.note_id = -1;
-        e.port_index = 0;
-        e.channel = 0;
-        e.key = key;
-        e.velocity = 0.8;
-        firstBlock.add (e);
-    }
+        firstBlock.note (CLAP_EVENT_NOTE_ON, 0, key, 0.8);
     InputEvents noEvents;
 
     clap_output_events_t outEvents{};

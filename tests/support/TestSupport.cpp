@@ -1,5 +1,7 @@
 #include "support/TestSupport.h"
 
+#include "support/ProcessFolder.h"
+
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -19,31 +21,10 @@ juce::File& processFolder()
 }
 } // namespace
 
-juce::File systemTemporaryFolder()
-{
-    const char* folder = std::getenv ("TMPDIR");
-    if (folder == nullptr || *folder == 0)
-        return juce::File ("/tmp");
-    return juce::File::getCurrentWorkingDirectory().getChildFile (juce::String::fromUTF8 (folder));
-}
-
 void useTemporaryDataFolder()
 {
-    auto& folder = processFolder();
-    folder = systemTemporaryFolder().getNonexistentChildFile ("nacre-test-" + juce::String ((int)::getpid()), {},
-                                                              false);
-    folder.createDirectory();
+    processFolder() = makeProcessFolder ("nacre-test-");
     std::atexit ([] { processFolder().deleteRecursively(); });
-
-    // The data folder, and the caches and settings of the libraries under JUCE (Mesa's shader cache,
-    // GLib's), which otherwise go to the user's home.
-    for (const auto& [variable, name] : {std::pair ("XDG_DATA_HOME", "data"), std::pair ("XDG_CACHE_HOME", "cache"),
-                                         std::pair ("XDG_CONFIG_HOME", "config")})
-    {
-        const auto child = folder.getChildFile (name);
-        child.createDirectory();
-        ::setenv (variable, child.getFullPathName().toRawUTF8(), 1);
-    }
 }
 
 juce::File temporaryDataFolder()

@@ -6,10 +6,6 @@
 namespace nacre::test
 {
 
-// The folder for temporary files: TMPDIR, or /tmp when that is unset or empty. (JUCE's tempDirectory
-// takes an empty TMPDIR as it is, an empty path.)
-juce::File systemTemporaryFolder();
-
 // Makes a fresh folder for this process under the system temp folder (removed at exit) and points
 // XDG_DATA_HOME, XDG_CACHE_HOME and XDG_CONFIG_HOME into it.
 void useTemporaryDataFolder();

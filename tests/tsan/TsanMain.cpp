@@ -1,29 +1,16 @@
 #include "strata/services/PluginNotifications.h"
+#include "support/ProcessFolder.h"
 
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
-#include <unistd.h>
-#include <utility>
 
 int main (int argc, char** argv)
 {
     // The processor reads and writes its files in a data folder of this process's own, under TMPDIR
     // (or /tmp when that is unset or empty), beside the caches and settings of the libraries under
     // JUCE, which otherwise go to the user's home.
-    const char* temporary = std::getenv ("TMPDIR");
-    const auto base = temporary == nullptr || *temporary == 0
-                          ? juce::File ("/tmp")
-                          : juce::File::getCurrentWorkingDirectory().getChildFile (juce::String::fromUTF8 (temporary));
-    const auto processFolder =
-        base.getNonexistentChildFile ("nacre-tsan-" + juce::String ((int)::getpid()), {}, false);
-    for (const auto& [variable, name] : {std::pair ("XDG_DATA_HOME", "data"), std::pair ("XDG_CACHE_HOME", "cache"),
-                                         std::pair ("XDG_CONFIG_HOME", "config")})
-    {
-        const auto child = processFolder.getChildFile (name);
-        child.createDirectory();
-        ::setenv (variable, child.getFullPathName().toRawUTF8(), 1);
-    }
+    const auto processFolder = nacre::test::makeProcessFolder ("nacre-tsan-");
     // Its news check asks a closed port on this machine, whatever the environment said, and JUCE's
     // desktop reads no desktop settings of the user's.
     ::setenv (strata::PluginNotifications::feedAddressVariable, "http://127.0.0.1:1/", 1);
